@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds Fotomaru (Release) into build/. Extra arguments go to CMake.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${FOTOMARU_BUILD_DIR:-build}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"

@@ -1,0 +1,257 @@
+#pragma once
+// The main window. Every handler of the program is a member; each subsystem
+// defines its members in its own folder (capture/, hotkeys/, library/, sound/,
+// integration/), the window's own life cycle lives in app/.
+#include <QImage>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPlainTextEdit;
+class QPushButton;
+class TEdit;
+class TLabel;
+class TListBox;
+class TRadioGroup;
+class SettingsReader;
+class MediaPlayer;
+class HotkeyGrabber;
+class TForm2;
+class TForm4;
+class TForm5;
+class WindowGeometry;
+
+// The long-lived windows, as created at start-up (main window first).
+extern class TForm1* Form1;
+extern TForm4* Form4;
+extern TForm5* Form5;
+
+// Program-level: the chosen editing program.
+extern QString sEditorAppPath;
+
+// True when the path names an existing directory (a link counts by its target).
+bool FolderExists(const QString& path);
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the designed layout, then runs the creation sequence (FormCreate).
+    // `arguments` are the command-line arguments without the program path.
+    explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Window life cycle (app/) ----
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void FormActivate();
+    // Returns true when the wheel turn is consumed.
+    bool FormMouseWheel(const QPoint& globalPos);
+    void tm_MinTimer();
+
+    // ---- Capture and save pipeline (capture/) ----
+    void CapSave();
+    void CropCapSave();
+    void cb_PNGorJPGChange();
+    void cb_Key1_ToClipboardClick();
+    void cb_Key2_ToClipboardClick();
+    void cb_Key3_ToClipboardClick();
+    // ---- Region selection ----
+    void btn_SetRectClick();
+    // ---- Capture triggers and interval timer ----
+    void btn_ShotRectClick();
+    void btn_CaptureClick();
+    void btn_Capture3Click();
+    void btn_Capture10Click();
+    void btn_3CaptureClick();
+    void btn_3Capture3Click();
+    void btn_3Capture10Click();
+    void chk_TimerClick();
+    void cb_TimerChange();
+    void lbl_TimerMouseDown(Qt::MouseButton button);
+    void Timer1Timer();
+    // Timer off, check box cleared, its controls disabled, the off state stored.
+    void stopIntervalTimer();
+    // Enables cb_Timer, lbl_Timer and lbl_TimerMinSec exactly when chk_Timer is checked.
+    void updateTimerControls();
+    // Shows the unit on lbl_Timer: "秒毎" in red or "分毎" in the normal colour.
+    void showTimerUnit();
+    // Timer1's interval from the selected entry and the unit.
+    void applyTimerInterval();
+
+    // ---- Hotkeys (hotkeys/) ----
+    void SetHotKey1();
+    void SetHotKey2();
+    void SetHotKey3();
+    void CheckKeySettings();
+    void cb_KeyAdd1Change();
+    void cb_KeyAdd2Change();
+    void cb_Key3Change();
+    void cb_KeyAdd3Change();
+    void WMHotKey(int id);
+    void fillHotkeyLists();
+    void copyHotkeySelections();
+    void releaseHotKey(int slot);
+
+    // ---- Image library (library/) ----
+    int FileSearch(const QString& SearchDir, const QString& SearchName);
+    void CountImages();
+    void CalcFolderSizeAndDelete();
+    void btn_FolderClick();
+    void btn_OpenFolderClick();
+    void chk_CapaClick();
+    void edt_CapaExit();
+    void edt_CapaMouseLeave();
+    void lb_PicListDblClick();
+    void lb_PicListMouseDown(Qt::MouseButton button);
+    void rdo_EditorClick();
+    void RadioEditorSettings();
+    void btn_EditorClick();
+
+    // ---- Capture sound (sound/) ----
+    void playSound();
+    void proc_PlaySound();
+    void RndSetting();
+    void RndSound();
+    int FileSearchMP3(const QString& SearchDir, const QString& SearchName);
+    void chk_SoundClick();
+    void cmb_SoundChange();
+    void btn_PlayClick();
+    void lbl_SoundRndClick();
+    void fillSoundList();                                   // creation steps 5 (sounds) and 6
+    void restoreSoundChoice(const SettingsReader& settings);  // creation step 9.9
+    void updateSoundControls();
+
+    // ---- System integration (integration/) ----
+    void cb_AutoStartClick();
+    void probeAutoStart();  // creation step 11
+    bool blExecUO();
+    void chk_ExecUOClick();
+    void btn_ExecUOClick();
+    void launchGameClientAtStartup();  // creation step 14
+    void cmb_ColorChange();
+    void fillThemeList();     // creation step 7
+    void applyStoredTheme();  // creation step 9.15
+    void selectStoredTheme();  // creation step 17
+
+    WindowGeometry& windowGeometry() { return *geometry_; }
+    // Default geometry, computed by the creation sequence (step 8).
+    int defaultTop() const { return defaultTop_; }
+    int defaultLeft() const { return defaultLeft_; }
+
+    // ---- Controls ----
+    QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr, *GroupBox3 = nullptr, *GroupBox4 = nullptr,
+              *GroupBox5 = nullptr, *GroupBox6 = nullptr, *GroupBox7 = nullptr;
+    // [設定1]
+    QPushButton* btn_Folder = nullptr;
+    TLabel* lbl_Folder = nullptr;
+    TLabel* lbl_Size = nullptr;
+    QPushButton* btn_OpenFolder = nullptr;
+    TListBox* lb_PicList = nullptr;
+    QCheckBox* chk_Capa = nullptr;
+    TEdit* edt_Capa = nullptr;
+    TLabel* Label17 = nullptr;
+    TRadioGroup* rdo_Editor = nullptr;
+    QPushButton* btn_Editor = nullptr;
+    TLabel* lbl_Editor = nullptr;
+    // [設定3]
+    QPushButton* btn_SetRect = nullptr;
+    QPushButton* btn_ShotRect = nullptr;
+    TLabel* lbl_XYWH = nullptr;
+    TLabel* Label3 = nullptr;
+    QComboBox* cb_KeyAdd1 = nullptr;
+    TLabel* Label4 = nullptr;
+    QComboBox* cb_Key1 = nullptr;
+    QCheckBox* cb_Key1_ToClipboard = nullptr;
+    QCheckBox* chk_Timer = nullptr;
+    QComboBox* cb_Timer = nullptr;
+    TLabel* lbl_Timer = nullptr;
+    TLabel* lbl_TimerMinSec = nullptr;
+    // [設定2]
+    TLabel* Label2 = nullptr;
+    QComboBox* cb_PNGorJPG = nullptr;
+    // [設定4]
+    QPushButton* btn_Capture = nullptr;
+    QPushButton* btn_Capture3 = nullptr;
+    QPushButton* btn_Capture10 = nullptr;
+    TLabel* Label5 = nullptr;
+    QComboBox* cb_KeyAdd2 = nullptr;
+    TLabel* Label1 = nullptr;
+    QComboBox* cb_Key2 = nullptr;
+    QCheckBox* cb_Key2_ToClipboard = nullptr;
+    // [設定5]
+    QPushButton* btn_3Capture = nullptr;
+    QPushButton* btn_3Capture3 = nullptr;
+    QPushButton* btn_3Capture10 = nullptr;
+    TLabel* Label12 = nullptr;
+    QComboBox* cb_KeyAdd3 = nullptr;
+    TLabel* Label11 = nullptr;
+    QComboBox* cb_Key3 = nullptr;
+    QCheckBox* cb_Key3_ToClipboard = nullptr;
+    // [設定６]
+    QCheckBox* chk_Sound = nullptr;
+    TLabel* lbl_SoundRnd = nullptr;
+    QComboBox* cmb_Sound = nullptr;
+    QPushButton* btn_Play = nullptr;
+    // [設定７]
+    TLabel* Label6 = nullptr;
+    QComboBox* cmb_Color = nullptr;
+    QCheckBox* cb_AutoStart = nullptr;
+    QCheckBox* chk_ExecUO = nullptr;
+    QPushButton* btn_ExecUO = nullptr;
+    TLabel* lbl_ExecUO = nullptr;
+    // Components without a place of their own.
+    QTimer* Timer1 = nullptr;
+    QTimer* tm_Min = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    std::unique_ptr<MediaPlayer> MediaPlayer1;
+
+    // ---- Working state ----
+    QString sImageSaveDir;
+    QStringList slPNGJPG;
+    qint64 FTotalSize = 0;
+    int RegistHotKeyID1 = 0, RegistHotKeyID2 = 0, RegistHotKeyID3 = 0;
+    int int_cb_Key1 = 0, int_cb_Key2 = 0, int_cb_Key3 = 0;
+    int int_cb_KeyAdd1 = 0, int_cb_KeyAdd2 = 0, int_cb_KeyAdd3 = 0;
+    QString tTxtScshoType;
+    int iCapLeft = 0, iCapTop = 0, iCapWidth = 0, iCapHeight = 0;
+    int iTimerMin = 0;
+    bool blTimerSecMode = false;
+    int intCaptureTimer = 0;
+    bool blPlaySound = false;
+    QStringList slMP3;
+    int iRndSnd_0 = 0, iRndSnd_1 = 0, iRndSnd_2 = 0, iRndSnd_3 = 0, iRndSnd_4 = 0;
+    int iMp3Cnt = 0;
+    std::vector<int> aryData;
+    bool chF2RND = false, chF2RND1 = false, chF2RND2 = false, chF2RND3 = false, chF2RND4 = false;
+    QString tName0, tName1;
+    QString sExecUOPath;
+    QString sThemeName;
+
+    // The hotkey backend (X11 key grabs), made when the first hotkey is registered.
+    std::unique_ptr<HotkeyGrabber> hotkeyGrabber;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildLayout();
+    void connectHandlers();
+    void assignHints();
+    void restoreSettings(const SettingsReader& settings);
+    void startupSequence();
+    bool formClosed_ = false;
+    bool inCreation_ = false;
+    QStringList arguments_;
+    std::unique_ptr<WindowGeometry> geometry_;
+    int defaultTop_ = 0;
+    int defaultLeft_ = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// The main window's outer size limits and stored geometry. The limits are for
+// the outer frame (100..2000 wide, 100..1010 high); the window manager's frame
+// is known only once the window is mapped, so the client limits are worked out
+// again then.
+class WindowGeometry : public QObject {
+public:
+    static constexpr int kMinOuterWidth = 100, kMaxOuterWidth = 2000;
+    static constexpr int kMinOuterHeight = 100, kMaxOuterHeight = 1010;
+    // The designed client area of 946 x 442 within its frame.
+    static constexpr int kDesignedOuterWidth = 962, kDesignedOuterHeight = 481;
+
+    explicit WindowGeometry(QWidget* window);
+
+    // Moves the frame's top-left corner to (left, top) and sizes the client
+    // area, clamped only by the outer size limits.
+    void apply(int top, int left, int clientHeight, int clientWidth);
+    // The frame's top-left corner and the client size, as in the normal state.
+    QPoint framePosition() const;
+    QSize clientSize() const;
+    // The frame the window manager adds (left+right, top+bottom).
+    QSize frameExtra() const;
+
+    // The primary monitor's work area, in screen pixels.
+    static QRect primaryWorkArea();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void applyLimits();
+    QWidget* window_;
+    QSize requestedClient_;
+    QSize lastExtra_{-1, -1};
+};

@@ -1,0 +1,42 @@
+#include "support/FormFixture.h"
+
+#include "app/FotomaruApplication.h"
+#include "app/IniFile.h"
+#include "library/TForm5.h"
+#include "sound/TForm4.h"
+
+#include <QtTest>
+
+FormFixture::FormFixture(const QStringList& settingsLines, const QStringList& arguments, bool show) {
+    dialogs_ = &TestDialogs::install();
+    setupApplicationLook();
+    if (!settingsLines.isEmpty())
+        install_.writeSettingsLines(settingsLines);
+    form_ = std::make_unique<TForm1>(arguments);
+    Form4 = new TForm4(form_.get());
+    Form5 = new TForm5(form_.get());
+    if (show) {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+}
+
+FormFixture::~FormFixture() {
+    delete Form5;
+    Form5 = nullptr;
+    delete Form4;
+    Form4 = nullptr;
+    form_.reset();
+}
+
+QString FormFixture::setting(const QString& key) const {
+    return IniFile(install_.settingsPath()).readString(QStringLiteral("System"), key, QString());
+}
+
+bool FormFixture::hasSetting(const QString& key) const {
+    return IniFile(install_.settingsPath()).valueExists(QStringLiteral("System"), key);
+}
+
+void FormFixture::close() {
+    form_->close();
+}
