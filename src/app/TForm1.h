@@ -62,6 +62,10 @@ public:
     void cb_Key1_ToClipboardClick();
     void cb_Key2_ToClipboardClick();
     void cb_Key3_ToClipboardClick();
+    // The shared last steps of both captures: for a non-empty cut image, set
+    // blPlaySound, copy it to the clipboard when asked, encode it in the chosen
+    // format and write the time-stamped file. An empty image does nothing.
+    void encodeCopySave(const QImage& captureImage, bool copyToClipboard);
     // ---- Region selection ----
     void btn_SetRectClick();
     // ---- Capture triggers and interval timer ----

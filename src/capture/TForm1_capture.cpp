@@ -7,7 +7,7 @@
 #include <QComboBox>
 
 void TForm1::CapSave() {}
-void TForm1::CropCapSave() {}
+void TForm1::encodeCopySave(const QImage&, bool) {}
 
 void TForm1::cb_PNGorJPGChange() {
     writeSettings([&](SettingsWriter& w) { w.write(Keys::PNGorJPGNumber, cb_PNGorJPG->currentIndex()); });

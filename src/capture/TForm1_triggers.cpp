@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-void TForm1::btn_SetRectClick() {}
 void TForm1::btn_ShotRectClick() {}
 void TForm1::btn_CaptureClick() {}
 void TForm1::btn_Capture3Click() {}

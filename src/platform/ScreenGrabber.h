@@ -1,0 +1,15 @@
+#pragma once
+#include <QImage>
+#include <QRect>
+
+// The whole virtual desktop as the X server shows it: the root window, origin
+// (0, 0), spanning every monitor, in native X pixels.
+namespace ScreenGrabber {
+
+// The virtual desktop rectangle.
+QRect desktopRect();
+// A snapshot of the whole desktop (QImage::Format_RGB32, alpha forced opaque).
+// Throws FotomaruError when the X server cannot be reached.
+QImage grabDesktop();
+
+}  // namespace ScreenGrabber

@@ -1,0 +1,21 @@
+#pragma once
+#include "platform/Launcher.h"
+
+#include <QStringList>
+
+// Records what the program would start instead of starting it.
+class TestLauncher final : public Launcher {
+public:
+    static TestLauncher& install();
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QString workingFolder;
+    };
+    void openWithDefault(const QString& path) override { opened.append(path); }
+    void startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override {
+        started.push_back({program, arguments, workingFolder});
+    }
+    QStringList opened;
+    std::vector<Start> started;
+};
