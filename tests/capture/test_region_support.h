@@ -1,0 +1,119 @@
+#pragma once
+// Helpers of the region picker and capture trigger tests: acting inside the
+// picker's modal loop, reading window state from the X server, test content.
+#include "capture/TForm2.h"
+#include "platform/X11Display.h"
+#include "support/TestSupport.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+
+namespace RegionTest {
+
+// The window that has the keyboard focus on the X server.
+inline xcb_window_t xFocus() {
+    X11Display d;
+    auto r = xcbReply(xcb_get_input_focus_reply(d.connection(), xcb_get_input_focus(d.connection()), nullptr));
+    return r ? r->focus : XCB_NONE;
+}
+
+// ICCCM WM_STATE of a client window: 1 normal, 3 iconic, 0 none.
+inline int wmState(WId window) {
+    X11Display d;
+    const xcb_atom_t atom = d.atom("WM_STATE");
+    auto r = xcbReply(xcb_get_property_reply(
+        d.connection(), xcb_get_property(d.connection(), 0, xcb_window_t(window), atom, atom, 0, 2), nullptr));
+    if (!r || xcb_get_property_value_length(r.get()) < 4)
+        return 0;
+    return int(static_cast<const uint32_t*>(xcb_get_property_value(r.get()))[0]);
+}
+
+// A shown picker that the X server has mapped and given the keyboard focus.
+inline TForm2* readyPicker() {
+    TForm2* p = TForm2::activePicker();
+    return p && p->isVisible() && xFocus() == xcb_window_t(p->winId()) ? p : nullptr;
+}
+
+// Runs `actions` inside the next picker's modal loop once it is ready. A picker
+// still open 15 s later is closed, so that a broken test fails instead of hanging.
+inline void whenPickerOpen(std::function<void(TForm2&)> actions) {
+    QTimer::singleShot(0, [actions] {
+        if (!TestSupport::waitFor([] { return readyPicker() != nullptr; }, 10000)) {
+            qWarning("the region picker did not open or did not get the keyboard focus");
+            if (TForm2* p = TForm2::activePicker())
+                p->close();
+            return;
+        }
+        QPointer<TForm2> picker = readyPicker();
+        QTimer::singleShot(15000, picker, [picker] {
+            qWarning("the region picker was still open: closed by the test");
+            picker->close();
+        });
+        actions(*picker);
+    });
+}
+
+// xdotool with the words of a script: "mousemove 10 10 click 1 key Escape".
+inline void xdo(const QString& script) {
+    QCOMPARE(TestSupport::xdotool(script.split(QLatin1Char(' '), Qt::SkipEmptyParts)), 0);
+}
+
+// Lets the program handle what the server has sent so far.
+inline void settle(int ms = 150) {
+    QTest::qWait(ms);
+}
+
+inline void setRootColour(const QString& colour) {
+    QCOMPARE(TestSupport::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), colour}), 0);
+}
+
+// A colour for every pixel that is never pure red.
+inline QRgb patternColour(int x, int y) {
+    return qRgb((x * 7 + y) & 0xff, (y * 5) & 0xff, 0x80 | (x & 0x7f));
+}
+
+// A window outside the window manager's control with the pattern above, at an
+// exact place of the desktop (native pixels, no scaling in these tests).
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(const QRect& place) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+        setGeometry(place);
+        QImage img(place.size(), QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, patternColour(x, y));
+        picture_ = img;
+    }
+    QRgb expected(int desktopX, int desktopY) const {
+        return patternColour(desktopX - geometry().x(), desktopY - geometry().y());
+    }
+    void showAndWait() {
+        show();
+        QVERIFY(QTest::qWaitForWindowExposed(this));
+        settle(200);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+inline bool isPureRed(QRgb c) {
+    return qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 0;
+}
+
+}  // namespace RegionTest
