@@ -36,6 +36,17 @@ inline int wmState(WId window) {
     return int(static_cast<const uint32_t*>(xcb_get_property_value(r.get()))[0]);
 }
 
+// The centre of a widget on the screen, from where the X server has its window
+// now (Qt learns of a move by the window manager only a little later).
+inline QPoint screenCentre(const QWidget* w) {
+    X11Display d;
+    auto pos = xcbReply(xcb_translate_coordinates_reply(
+        d.connection(), xcb_translate_coordinates(d.connection(), xcb_window_t(w->window()->winId()), d.root(), 0, 0),
+        nullptr));
+    const QPoint inWindow = w->mapTo(w->window(), w->rect().center());
+    return pos ? QPoint(pos->dst_x, pos->dst_y) + inWindow : w->mapToGlobal(w->rect().center());
+}
+
 // A shown picker that the X server has mapped and given the keyboard focus.
 inline TForm2* readyPicker() {
     TForm2* p = TForm2::activePicker();
