@@ -1,19 +1,14 @@
 #include "capture/CaptureSteps.h"
 
-#include "app/TForm1.h"
+#include "capture/CaptureCut.h"
 #include "platform/NativeWindow.h"
 
-#include <QPainter>
 #include <QThread>
 #include <QWidget>
 
 #include <memory>
 
 namespace CaptureSteps {
-
-bool imageFolderUsable(const QString& dir) {
-    return dir.size() >= 2 && FolderExists(dir);
-}
 
 void blockingWait(int ms) {
     NativeWindow::syncWithServer();
@@ -46,22 +41,6 @@ QString rectangleText(int left, int top, int width, int height) {
     return QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4").arg(left).arg(top).arg(width).arg(height);
 }
 
-QImage cutRect(const QImage& snapshot, const TRect& rect) {
-    const int w = rect.width(), h = rect.height();
-    if (w <= 0 || h <= 0)
-        return QImage();
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const QRect wanted(rect.left, rect.top, w, h);
-    const QRect part = wanted & snapshot.rect();
-    if (!part.isEmpty()) {
-        QPainter p(&image);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(part.topLeft() - wanted.topLeft(), snapshot, part);
-    }
-    return image;
-}
-
 std::optional<QImage> markAndCut(int delayMs) {
     auto picker = std::make_unique<TForm2>();
     picker->grabDesktop();
@@ -73,7 +52,7 @@ std::optional<QImage> markAndCut(int delayMs) {
         blockingWait(delayMs);
         picker->grabDesktop();
     }
-    return cutRect(picker->snapshot(), rect);
+    return cutCapture(picker->snapshot(), CaptureRect{rect.left, rect.top, rect.right, rect.bottom});
 }
 
 }  // namespace CaptureSteps

@@ -11,9 +11,6 @@ class QWidget;
 
 namespace CaptureSteps {
 
-// The image folder check: at least two characters, naming an existing folder.
-bool imageFolderUsable(const QString& dir);
-
 // A plain blocking wait on the UI thread. Requests made just before (a
 // minimise, a hide) reach the X server first, so the window manager acts on
 // them while we wait.
@@ -27,10 +24,6 @@ void showWithoutActivating(QWidget* window);
 
 // The fixed rectangle as lbl_XYWH shows it: "[X]10 [Y]10 [幅]40 [高]50".
 QString rectangleText(int left, int top, int width, int height);
-
-// A copy of the rectangle of the snapshot, exactly as large as the rectangle
-// (right and bottom exclusive); pixels beyond the snapshot are white.
-QImage cutRect(const QImage& snapshot, const TRect& rect);
 
 // The each-time capture's marking: grabs the desktop, shows the picker and,
 // when the user marked two points, cuts the normalised rectangle out of the

@@ -53,8 +53,8 @@ void TForm1::btn_SetRectClick() {
 
 void TForm1::CropCapSave() {
     blPlaySound = false;
-    if (!CaptureSteps::imageFolderUsable(sImageSaveDir)) {
-        dialogs().showMessage(CaptureMessages::noImageFolder());
+    if (!imageFolderUsable(sImageSaveDir)) {
+        dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
     // The pending delay belongs to this capture alone: a capture started while

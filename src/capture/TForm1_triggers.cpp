@@ -43,8 +43,8 @@ void TForm1::btn_ShotRectClick() {
 }
 
 void TForm1::btn_CaptureClick() {
-    if (!CaptureSteps::imageFolderUsable(sImageSaveDir)) {
-        dialogs().showMessage(CaptureMessages::noImageFolder());
+    if (!imageFolderUsable(sImageSaveDir)) {
+        dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
     CaptureSteps::minimiseWindow(this);
@@ -67,8 +67,8 @@ void TForm1::btn_Capture10Click() {
 }
 
 void TForm1::btn_3CaptureClick() {
-    if (!CaptureSteps::imageFolderUsable(sImageSaveDir)) {
-        dialogs().showMessage(CaptureMessages::noImageFolder());
+    if (!imageFolderUsable(sImageSaveDir)) {
+        dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
     CaptureSteps::minimiseWindow(this);
@@ -142,7 +142,7 @@ void TForm1::lbl_TimerMouseDown(Qt::MouseButton button) {
     writeSettings([&](SettingsWriter& w) { w.write(Keys::blTimerSecMode, secondsMode); });
     blTimerSecMode = secondsMode;
     showTimerUnit();
-    dialogs().showMessage(secondsMode ? CaptureMessages::timerUnitSeconds() : CaptureMessages::timerUnitMinutes());
+    dialogs().showMessage(secondsMode ? TimerList::secondsModeMessage() : TimerList::minutesModeMessage());
     cb_TimerChange();
 }
 
@@ -157,9 +157,9 @@ void TForm1::Timer1Timer() {
         ~Reset() { tickRunning = false; }
     } reset;
 
-    if (!CaptureSteps::imageFolderUsable(sImageSaveDir)) {
+    if (!imageFolderUsable(sImageSaveDir)) {
         Timer1->stop();
-        dialogs().showMessage(CaptureMessages::noImageFolder());
+        dialogs().showMessage(CaptureMessages::folderMissing);
         stopIntervalTimer();
         return;
     }
@@ -171,7 +171,7 @@ void TForm1::Timer1Timer() {
         return;
     }
     Timer1->stop();
-    dialogs().showMessage(CaptureMessages::noFixedRectangle());
+    dialogs().showMessage(CaptureMessages::rectangleNotSet);
     stopIntervalTimer();
 }
 

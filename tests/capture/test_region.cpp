@@ -11,8 +11,6 @@
 #include <QProcess>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TRect)
-
 using namespace RegionTest;
 using TestSupport::grabRootDirect;
 using TestSupport::waitFor;
@@ -304,28 +302,6 @@ private slots:
         QVERIFY(TForm2::activePicker() == nullptr);
     }
 
-    // The cut of a rectangle reaching past the snapshot keeps its size; the part beyond is white.
-    void cutBeyondSnapshot_data() {
-        QTest::addColumn<TRect>("rect");
-        QTest::addColumn<int>("whitePixels");
-        QTest::newRow("inside") << TRect{1, 1, 3, 3} << 0;
-        QTest::newRow("past right and bottom") << TRect{2, 2, 6, 5} << 4 * 3 - 2 * 2;
-        QTest::newRow("all outside") << TRect{10, 10, 12, 12} << 4;
-        QTest::newRow("empty") << TRect{1, 1, 1, 3} << 0;
-    }
-    void cutBeyondSnapshot() {
-        QFETCH(TRect, rect);
-        QFETCH(int, whitePixels);
-        QImage snapshot(4, 4, QImage::Format_RGB32);
-        snapshot.fill(qRgb(10, 20, 30));
-        const QImage cut = CaptureSteps::cutRect(snapshot, rect);
-        QCOMPARE(cut.size(), rect.width() > 0 && rect.height() > 0 ? QSize(rect.width(), rect.height()) : QSize(0, 0));
-        int white = 0;
-        for (int y = 0; y < cut.height(); ++y)
-            for (int x = 0; x < cut.width(); ++x)
-                white += cut.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
-        QCOMPARE(white, whitePixels);
-    }
 };
 
 

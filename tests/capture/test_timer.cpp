@@ -3,6 +3,7 @@
 // changing the interval, and the ticks that refuse and switch the timer off.
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
+#include "capture/TimerList.h"
 #include "support/FormFixture.h"
 #include "test_region_support.h"
 
@@ -120,7 +121,7 @@ private slots:
             return;
         }
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
-        QCOMPARE(fx.dialogs().messages, QStringList{CaptureMessages::timerUnitSeconds()});
+        QCOMPARE(fx.dialogs().messages, QStringList{TimerList::secondsModeMessage()});
         QVERIFY(fx.dialogs().messages.first().startsWith(QStringLiteral("自動スクショの単位を「秒」に変更しました。\n\r\n\r【注意】\n\r")));
         QVERIFY(form.blTimerSecMode);
         QCOMPARE(form.lbl_Timer->text(), QStringLiteral("秒毎"));
@@ -170,8 +171,8 @@ private slots:
         QTest::addColumn<QString>("folder");  // "ok", "none", "missing", "root"
         QTest::addColumn<bool>("rectangle");
         QTest::addColumn<QString>("message");
-        const QString noFolder = CaptureMessages::noImageFolder();
-        const QString noRect = CaptureMessages::noFixedRectangle();
+        const QString noFolder = CaptureMessages::folderMissing;
+        const QString noRect = CaptureMessages::rectangleNotSet;
         QTest::newRow("no rectangle") << "ok" << false << noRect;
         QTest::newRow("no folder") << "none" << true << noFolder;
         QTest::newRow("folder gone") << "missing" << true << noFolder;

@@ -62,7 +62,7 @@ private slots:
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         settle(300);
 
-        QCOMPARE(fx.dialogs().messages, QStringList{CaptureMessages::noImageFolder()});
+        QCOMPARE(fx.dialogs().messages, QStringList{CaptureMessages::folderMissing});
         QCOMPARE(stateAtMessage, 1);
         QVERIFY(!pickerAtMessage);
         QVERIFY2(msToMessage < 2000, qPrintable(QString::number(msToMessage)));
