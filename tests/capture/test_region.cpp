@@ -5,9 +5,12 @@
 #include "app/widgets/TLabel.h"
 #include "capture/TForm2.h"
 #include "support/FormFixture.h"
+#include "CaptureHelpers.h"
+#include "ImageDecode.h"
 #include "test_region_support.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QProcess>
 #include <QtTest>
 
@@ -243,6 +246,72 @@ private slots:
         QCOMPARE(mismatches(*cut, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
     }
 
+    // The each-time capture saves exactly the marked pixels across the border
+    // of the two monitors, with no trace of the band, under its own label.
+    void eachTimeCaptureSavesMarkedPixels() {
+        FormFixture fx({}, {}, false);
+        TForm1& form = fx.form();
+        form.sImageSaveDir = fx.install().makeFolder(QStringLiteral("images"));
+        PatternWindow pattern(QRect(1800, 100, 300, 200));
+        pattern.showAndWait();
+        whenPickerOpen([&](TForm2&) {
+            xdo(QStringLiteral("mousemove 1850 120 click 1 mousemove 1990 200 mousemove 2000 250"));
+            settle();
+            xdo(QStringLiteral("click 1"));
+        });
+        form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
+        form.CropCapSave();
+
+        const QStringList files = CaptureHelpers::entries(form.sImageSaveDir);
+        QCOMPARE(files.size(), 1);
+        QVERIFY2(CaptureHelpers::namePattern(QStringLiteral("毎回範囲指定(キー)"), QStringLiteral(".png"))
+                     .match(files.first())
+                     .hasMatch(),
+                 qPrintable(files.first()));
+        const ImageDecode::Png png =
+            ImageDecode::png(CaptureHelpers::readAll(form.sImageSaveDir + QLatin1Char('/') + files.first()));
+        QVERIFY(png.ok);
+        QCOMPARE(png.image.size(), QSize(150, 130));
+        QCOMPARE(mismatches(png.image, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
+        QVERIFY(fx.dialogs().all.isEmpty());
+    }
+
+    // Timer ticks while the picker is open save their own files at once; the
+    // each-time capture still saves its own rectangle under its own label.
+    void tickWhilePickerOpen() {
+        TestSupport::FakeInstall scratch;
+        const QString images = scratch.makeFolder(QStringLiteral("images"));
+        FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=0", "X=10", "Y=10", "H=20", "W=30",
+                        QStringLiteral("Folder=") + images},
+                       {}, false);
+        TForm1& form = fx.form();
+        const auto timed = [&] {
+            return CaptureHelpers::entries(images).filter(QStringLiteral("固定範囲(タイマー)"));
+        };
+        bool tickedMeanwhile = false;
+        whenPickerOpen([&](TForm2&) {
+            xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
+            tickedMeanwhile = waitFor([&] { return !timed().isEmpty(); }, 3000);
+            xdo(QStringLiteral("click 1"));
+        });
+        form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
+        form.CropCapSave();
+        form.chk_Timer->setChecked(false);
+
+        QVERIFY(tickedMeanwhile);
+        const QStringList own = CaptureHelpers::entries(images).filter(QStringLiteral("毎回範囲指定(キー)"));
+        QCOMPARE(own.size(), 1);
+        const ImageDecode::Png png = ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + own.first()));
+        QVERIFY(png.ok);
+        QCOMPARE(png.image.size(), QSize(60, 40));
+        QCOMPARE(mismatches(png.image, {2200, 300}, [](int, int) { return kRoot; }), 0);
+        const ImageDecode::Png tick =
+            ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + timed().first()));
+        QVERIFY(tick.ok);
+        QCOMPARE(tick.image.size(), QSize(30, 20));
+        QVERIFY(fx.dialogs().all.isEmpty());
+    }
+
     // With a delay, the marked rectangle is cut from a grab taken after it:
     // what changed on the screen after the marking is what is kept.
     void delayedGrab_data() {
@@ -283,6 +352,7 @@ private slots:
         whenPickerOpen([&](TForm2& outer) {
             outerPicker = &outer;
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 150"));
+            QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
             whenPickerOpen([&](TForm2& second) {
                 QVERIFY(&second != outerPicker);
                 xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1"));

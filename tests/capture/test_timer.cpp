@@ -4,6 +4,8 @@
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
 #include "capture/TimerList.h"
+#include "CaptureHelpers.h"
+#include "ImageDecode.h"
 #include "support/FormFixture.h"
 #include "test_region_support.h"
 
@@ -165,6 +167,30 @@ private slots:
         form.cb_TimerChange();
         QVERIFY(form.Timer1->remainingTime() < 9200);
         QCOMPARE(form.Timer1->interval(), 10000);
+    }
+
+    // In seconds mode with the first entry a fixed-rectangle capture is saved
+    // every second, without touching the main window.
+    void timedCapturesEverySecond() {
+        TestSupport::FakeInstall scratch;
+        const QString images = scratch.makeFolder(QStringLiteral("images"));
+        FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=0", "X=10", "Y=20", "H=20", "W=30",
+                        QStringLiteral("Folder=") + images});
+        TForm1& form = fx.form();
+        QVERIFY(waitFor([&] { return CaptureHelpers::entries(images).size() >= 2; }, 4000));
+        form.chk_Timer->setChecked(false);
+        QCOMPARE(wmState(form.winId()), 1);
+        QVERIFY(fx.dialogs().all.isEmpty());
+        for (const QString& name : CaptureHelpers::entries(images)) {
+            QVERIFY2(CaptureHelpers::namePattern(QStringLiteral("固定範囲(タイマー)"), QStringLiteral(".png"))
+                         .match(name)
+                         .hasMatch(),
+                     qPrintable(name));
+            const ImageDecode::Png png = ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + name));
+            QVERIFY(png.ok);
+            QCOMPARE(png.image.size(), QSize(30, 20));
+        }
+        QCOMPARE(fx.setting("TimerEnabled"), QStringLiteral("0"));
     }
 
     void refusedTick_data() {

@@ -4,9 +4,13 @@
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
 #include "support/FormFixture.h"
+#include "CaptureHelpers.h"
+#include "ImageDecode.h"
 #include "test_region_support.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QtTest>
@@ -16,9 +20,34 @@
 using namespace RegionTest;
 using TestSupport::waitFor;
 
+namespace {
+const QRgb kRoot = qRgb(0x30, 0x60, 0x90);
+
+// The one image a capture left in the folder under the label, decoded.
+QImage savedImage(const QString& folder, const QString& label) {
+    const QStringList files = CaptureHelpers::entries(folder);
+    if (files.size() != 1 ||
+        !CaptureHelpers::namePattern(label, QStringLiteral(".png")).match(files.first()).hasMatch()) {
+        qWarning() << "files:" << files;
+        return {};
+    }
+    return ImageDecode::png(CaptureHelpers::readAll(folder + QLatin1Char('/') + files.first())).image;
+}
+
+int pixelsNot(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffff) != (colour & 0xffffff) ? 1 : 0;
+    return n;
+}
+}  // namespace
+
 class TestTriggers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { setRootColour(QStringLiteral("#306090")); }
+
     void noImageFolder_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("folder");  // "none", "missing", "root"
@@ -108,6 +137,107 @@ private slots:
         QVERIFY(fx.dialogs().all.isEmpty());
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
         QVERIFY(QDir(images).isEmpty());
+    }
+
+    void buttonCaptures_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("delayMs");  // the delay of the delayed buttons, shortened
+        QTest::addColumn<QString>("label");
+        QTest::newRow("btn_ShotRect") << "btn_ShotRect" << 0 << "固定範囲(ボタン)";
+        QTest::newRow("btn_3Capture") << "btn_3Capture" << 0 << "全画面(ボタン)";
+        QTest::newRow("btn_3Capture, delayed") << "btn_3Capture" << 400 << "全画面(ボタン)";
+    }
+
+    // A button capture saves under its label without the main window in the
+    // picture, and the window comes back afterwards.
+    void buttonCaptures() {
+        QFETCH(QString, button);
+        QFETCH(int, delayMs);
+        QFETCH(QString, label);
+        TestSupport::FakeInstall scratch;
+        const QString images = scratch.makeFolder(QStringLiteral("images"));
+        FormFixture fx({QStringLiteral("Folder=") + images});
+        TForm1& form = fx.form();
+        settle(300);
+        const QPoint centre = screenCentre(&form);
+        // The fixed rectangle lies where the window is.
+        form.iCapLeft = centre.x() - 15, form.iCapTop = centre.y() - 10, form.iCapWidth = 30, form.iCapHeight = 20;
+        form.intCaptureTimer = delayMs;
+        auto* b = form.findChild<QPushButton*>(button);
+        const QPoint at = screenCentre(b);
+        QElapsedTimer clock;
+        clock.start();
+        xdo(QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
+        QVERIFY(waitFor([&] { return !CaptureHelpers::entries(images).isEmpty(); }));
+        QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
+        QVERIFY(clock.elapsed() >= delayMs + 400);  // two waits of 200 ms around the capture
+
+        const QImage image = savedImage(images, label);
+        QVERIFY(!image.isNull());
+        if (button == QStringLiteral("btn_ShotRect")) {
+            QCOMPARE(image.size(), QSize(30, 20));
+            QCOMPARE(pixelsNot(image, kRoot), 0);
+        } else {
+            QCOMPARE(image.size(), QSize(3200, 1080));
+            QCOMPARE(pixelsNot(image.copy(QRect(centre - QPoint(15, 10), QSize(30, 20))), kRoot), 0);
+        }
+        QCOMPARE(form.intCaptureTimer, 0);
+        QVERIFY(fx.dialogs().all.isEmpty());
+    }
+
+    void shotRectRefused_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no folder") << false << CaptureMessages::folderMissing;
+        QTest::newRow("no rectangle") << true << CaptureMessages::rectangleNotSet;
+    }
+
+    // btn_ShotRect leaves the folder and rectangle checks to the capture: the
+    // window is minimised when the message comes, and back afterwards.
+    void shotRectRefused() {
+        QFETCH(bool, folder);
+        QFETCH(QString, message);
+        TestSupport::FakeInstall scratch;
+        QStringList lines;
+        if (folder)
+            lines << QStringLiteral("Folder=") + scratch.makeFolder(QStringLiteral("images"));
+        else
+            lines << "X=5" << "Y=5" << "H=20" << "W=30";
+        FormFixture fx(lines);
+        TForm1& form = fx.form();
+        int stateAtMessage = -1;
+        fx.dialogs().onMessage = [&](const QString&) { stateAtMessage = wmState(form.winId()); };
+        form.btn_ShotRectClick();
+        QCOMPARE(fx.dialogs().messages, QStringList{message});
+        QCOMPARE(stateAtMessage, 3);
+        QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
+    }
+
+    // The each-time button with a delay (btn_Capture3's path, the delay made
+    // short): what the screen shows after the marking is what is saved.
+    void delayedEachTimeSavesFreshGrab() {
+        setRootColour(QStringLiteral("#0000ff"));
+        TestSupport::FakeInstall scratch;
+        const QString images = scratch.makeFolder(QStringLiteral("images"));
+        FormFixture fx({QStringLiteral("Folder=") + images});
+        TForm1& form = fx.form();
+        whenPickerOpen([&](TForm2& picker) {
+            QCOMPARE(picker.snapshot().pixel(2250, 350) & 0xffffff, 0x0000ffu);
+            xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2300 400"));
+            settle();
+            QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", "sleep 0.3; xsetroot -solid '#00ff00'"}));
+            xdo(QStringLiteral("click 1"));
+        });
+        form.intCaptureTimer = 1200;
+        form.btn_CaptureClick();
+        QVERIFY(waitFor([] { return (TestSupport::grabRootDirect().pixel(2250, 350) & 0xffffff) == 0x00ff00; }));
+        setRootColour(QStringLiteral("#306090"));
+
+        const QImage image = savedImage(images, QStringLiteral("毎回範囲(ボタン)"));
+        QCOMPARE(image.size(), QSize(100, 100));
+        QCOMPARE(pixelsNot(image, qRgb(0, 255, 0)), 0);
+        QCOMPARE(form.intCaptureTimer, 0);
+        QVERIFY(waitFor([&] { return wmState(form.winId()) == 1; }));
     }
 
     // The 3-second delay of btn_Capture3 is for its own capture: an each-time
