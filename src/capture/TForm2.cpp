@@ -1,5 +1,6 @@
 #include "capture/TForm2.h"
 
+#include "platform/NativePointer.h"
 #include "platform/NativeWindow.h"
 #include "platform/ScreenGrabber.h"
 
@@ -264,6 +265,28 @@ void TForm2::showEvent(QShowEvent* e) {
     if (std::find(pickers.begin(), pickers.end(), this) == pickers.end())
         pickers.push_back(this);
     FormShow();
+}
+
+bool TForm2::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The pointer in native pixels, as the X server reported it. Qt's mouse
+    // events (the fallback in Image1) are rounded to scaled pixels.
+    if (eventType == "xcb_generic_event_t") {
+        if (const auto ev = NativePointer::decode(message, winId())) {
+            const QImage& picture = Image1->picture();
+            const QPoint pos(std::clamp(ev->root.x() - desktop_.x(), 0, std::max(0, picture.width() - 1)),
+                             std::clamp(ev->root.y() - desktop_.y(), 0, std::max(0, picture.height() - 1)));
+            if (ev->kind == NativePointer::Event::Motion)
+                Image1MouseMove(pos);
+            else if (ev->kind == NativePointer::Event::Release)
+                Image1MouseUp(ev->button == 1   ? Qt::LeftButton
+                              : ev->button == 2 ? Qt::MiddleButton
+                              : ev->button == 3 ? Qt::RightButton
+                                                : Qt::NoButton,
+                              pos);
+            return true;
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 bool TForm2::event(QEvent* e) {
