@@ -167,6 +167,7 @@ TForm2* TForm2::activePicker() {
 
 int TForm2::ShowModal() {
     modalResult_ = mrNone;
+    const WId focusBefore = NativeWindow::keyboardFocus();
     show();
     NativeWindow::setNativeGeometry(this, desktop_);
     comeToFront();
@@ -176,13 +177,17 @@ int TForm2::ShowModal() {
         loop.exec(QEventLoop::DialogExec);
         loop_ = nullptr;
     }
-    hide();
     auto& pickers = openPickers();
     pickers.erase(std::remove(pickers.begin(), pickers.end(), this), pickers.end());
-    // The picker must be off the screen for the server before anyone grabs it again.
-    NativeWindow::syncWithServer();
+    // The keys go back before the window goes, so that the window manager
+    // does not hand them to a window of its choice meanwhile.
     if (TForm2* below = activePicker())
         below->comeToFront();
+    else
+        NativeWindow::returnKeyboardFocus(focusBefore, winId());
+    hide();
+    // The picker must be off the screen for the server before anyone grabs it again.
+    NativeWindow::syncWithServer();
     return modalResult_;
 }
 

@@ -47,6 +47,30 @@ void takeKeyboardFocus(QWidget* window) {
     xcb_flush(c);
 }
 
+WId keyboardFocus() {
+    xcb_connection_t* c = qtConnection();
+    if (!c)
+        return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t focus = r ? r->focus : XCB_NONE;
+    free(r);
+    return focus == XCB_INPUT_FOCUS_POINTER_ROOT ? 0 : WId(focus);
+}
+
+void returnKeyboardFocus(WId previous, WId ours) {
+    xcb_connection_t* c = qtConnection();
+    if (!c || previous == 0 || previous == ours)
+        return;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const WId now = keyboardFocus();
+    if (xcb_window_t(previous) == root || (now != 0 && now != ours && xcb_window_t(now) != root))
+        return;
+    // Checked: the window may be gone or unmapped by now, which is no error of ours.
+    free(xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(previous),
+                                                          XCB_CURRENT_TIME)));
+}
+
 void raiseToTop(QWidget* window) {
     restack(window, XCB_STACK_MODE_ABOVE);
 }

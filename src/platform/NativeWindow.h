@@ -1,5 +1,6 @@
 #pragma once
 #include <QRect>
+#include <QWindow>
 
 class QWidget;
 
@@ -13,6 +14,12 @@ void setNativeGeometry(QWidget* window, const QRect& nativeRect);
 // Gives the keyboard focus to a shown window that the window manager does
 // not manage, so that it gets the keys even when another program had them.
 void takeKeyboardFocus(QWidget* window);
+// The window that has the keyboard focus now (0 for none or the pointer root).
+WId keyboardFocus();
+// After `ours` was hidden: gives the keyboard focus back to `previous` (the
+// window that had it before, a game for instance) unless someone else has
+// taken it meanwhile or `previous` is gone.
+void returnKeyboardFocus(WId previous, WId ours);
 // Stacks a window above every other window, or below all of them.
 void raiseToTop(QWidget* window);
 void lowerToBottom(QWidget* window);

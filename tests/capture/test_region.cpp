@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMessageBox>
 #include <QProcess>
 #include <QtTest>
 
@@ -166,8 +167,11 @@ private slots:
         const QImage before = grabRootDirect();
         XWindowFacts facts;
         QImage drawn, moved, snapshotAfter;
+        QImage shown;
         whenPickerOpen([&](TForm2& picker) {
             facts = xWindowFacts(picker.winId());
+            settle();
+            shown = grabRootDirect();
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 300 200"));
             settle();
             drawn = grabRootDirect();
@@ -182,6 +186,8 @@ private slots:
         QCOMPARE(facts.geometry, QRect(0, 0, 3200, 1080));
         QVERIFY(facts.overrideRedirect);
         QVERIFY(facts.topmost);
+        // The frozen picture, pixel for pixel over both monitors.
+        QCOMPARE(shown, before);
         QVERIFY(!drawn.isNull() && !moved.isNull());
 
         const auto red = [](const QImage& img, int x, int y) { return isPureRed(img.pixel(x, y)); };
@@ -204,19 +210,35 @@ private slots:
         QCOMPARE(grabRootDirect().pixel(200, 100), before.pixel(200, 100));
     }
 
-    // Esc reaches the picker although another program had the keyboard focus.
-    void escapeWhileAnotherProgramHadFocus() {
+    void escapeWhileAnotherWindowHadFocus_data() {
+        QTest::addColumn<bool>("managed");
+        QTest::newRow("a managed window (xterm)") << true;
+        QTest::newRow("a window outside the window manager (a full-screen game)") << false;
+    }
+
+    // Esc reaches the picker although another window had the keyboard focus,
+    // and the focus goes back to that window afterwards.
+    void escapeWhileAnotherWindowHadFocus() {
+        QFETCH(bool, managed);
         FormFixture fx({}, {}, false);
-        QProcess other;
-        other.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("60x10+200+200")});
-        QVERIFY(other.waitForStarted());
-        QByteArray id;
-        QCOMPARE(TestSupport::run(QStringLiteral("xdotool"),
-                                  {"search", "--sync", "--onlyvisible", "--class", "xterm"}, &id),
-                 0);
-        const xcb_window_t xterm = id.trimmed().split('\n').first().toUInt();
-        xdo(QStringLiteral("windowactivate --sync %1").arg(xterm));
-        QVERIFY(waitFor([&] { return xFocus() == xterm; }));
+        QProcess xterm;
+        PatternWindow game(QRect(300, 300, 200, 150));
+        xcb_window_t other = XCB_NONE;
+        if (managed) {
+            xterm.start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), QStringLiteral("60x10+200+200")});
+            QVERIFY(xterm.waitForStarted());
+            QByteArray id;
+            QCOMPARE(TestSupport::run(QStringLiteral("xdotool"),
+                                      {"search", "--sync", "--onlyvisible", "--class", "xterm"}, &id),
+                     0);
+            other = id.trimmed().split('\n').first().toUInt();
+            xdo(QStringLiteral("windowactivate --sync %1").arg(other));
+        } else {
+            game.showAndWait();
+            other = xcb_window_t(game.winId());
+            xdo(QStringLiteral("windowfocus --sync %1").arg(other));
+        }
+        QVERIFY(waitFor([&] { return xFocus() == other; }));
 
         bool gotFocus = false;
         whenPickerOpen([&](TForm2& picker) {
@@ -225,8 +247,37 @@ private slots:
         });
         QVERIFY(!CaptureSteps::markAndCut(0));
         QVERIFY(gotFocus);
-        other.terminate();
-        other.waitForFinished();
+        QVERIFY(waitFor([&] { return xFocus() == other; }));
+        if (managed) {
+            xterm.terminate();
+            xterm.waitForFinished();
+        }
+    }
+
+    // A message box that comes up while the picker is open (a refused tick,
+    // an error) is not hidden under it; when it is gone the picker is on top
+    // with the keys again and still works.
+    void messageBoxWhilePickerOpen() {
+        FormFixture fx({}, {}, false);
+        bool pickerBelowBox = false, boxShown = false, pickerBackOnTop = false;
+        whenPickerOpen([&](TForm2& picker) {
+            xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 180"));
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Fotomaru"), QStringLiteral("message"), QMessageBox::Ok);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            boxShown = QTest::qWaitForWindowExposed(&box);
+            settle(300);
+            pickerBelowBox = !xWindowFacts(picker.winId()).topmost;
+            box.close();
+            pickerBackOnTop = waitFor([&] { return readyPicker() == &picker && xWindowFacts(picker.winId()).topmost; });
+            xdo(QStringLiteral("mousemove 220 190 click 1"));
+        });
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(0);
+        QVERIFY(boxShown);
+        QVERIFY(pickerBelowBox);
+        QVERIFY(pickerBackOnTop);
+        QVERIFY(cut);
+        QCOMPARE(cut->size(), QSize(120, 90));
     }
 
     // A rectangle marked across the border of the two monitors is cut exactly,
