@@ -40,11 +40,16 @@ inline QStringList filesIn(const QString& dir) {
     return names;
 }
 
-// Moves the real pointer to a point of a widget and presses and releases a button there.
-inline void clickAt(QWidget* widget, const QPoint& local, int button = 1, int repeat = 1) {
+// Moves the real pointer to a point of a widget.
+inline void pointerTo(QWidget* widget, const QPoint& local) {
     const QPoint global = widget->mapToGlobal(local);
     QCOMPARE(TestSupport::xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())}), 0);
     QTest::qWait(50);
+}
+
+// Moves the real pointer to a point of a widget and presses and releases a button there.
+inline void clickAt(QWidget* widget, const QPoint& local, int button = 1, int repeat = 1) {
+    pointerTo(widget, local);
     QStringList args{QStringLiteral("click")};
     if (repeat > 1)
         args << QStringLiteral("--repeat") << QString::number(repeat) << QStringLiteral("--delay") << QStringLiteral("80");
