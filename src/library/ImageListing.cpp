@@ -1,8 +1,13 @@
 #include "library/ImageListing.h"
 
 #include <QCollator>
+#include <QFile>
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace ImageListing {
 
@@ -35,6 +40,54 @@ QString sizeLabel(int count, qint64 totalBytes, const QLocale& locale) {
         size += locale.toString(digit);
     return QStringLiteral("(") + QString::number(count) + QStringLiteral("枚、画像サイズ合計") + size +
            QStringLiteral("MB)");
+}
+
+bool matchesPattern(const QString& name, const QString& pattern) {
+    // Greedy wildcard match with one backtrack point: linear for patterns like "*.png".
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+QList<FoundFile> findFiles(const QString& folder, const QString& pattern) {
+    QList<FoundFile> found;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return found;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(dirFd), &::closedir);
+    if (!dir) {
+        ::close(dirFd);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_type == DT_DIR)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QStringLiteral(".") || name == QStringLiteral("..") || !matchesPattern(name, pattern))
+            continue;
+        // Links count by what they point to; folders, devices and broken links are no images.
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        found.append({name, qint64(st.st_size)});
+    }
+    return found;
 }
 
 void sortByCollation(QStringList& names, const QLocale& locale) {

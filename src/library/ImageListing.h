@@ -14,6 +14,19 @@ namespace ImageListing {
 // nearest, ties to even) and then rounded to the three shown (ties away from zero).
 QString sizeLabel(int count, qint64 totalBytes, const QLocale& locale = QLocale());
 
+// One entry of a folder listing.
+struct FoundFile {
+    QString name;
+    qint64 size = 0;
+};
+
+// The files of `folder` (hidden ones too, links to files too, never folders)
+// whose names match `pattern`, in the folder's own order.
+QList<FoundFile> findFiles(const QString& folder, const QString& pattern);
+
+// A file-name pattern with "*" (any run) and "?" (one character), letter case ignored.
+bool matchesPattern(const QString& name, const QString& pattern);
+
 // Sorts names ascending by the locale's collation, upper and lower case told apart.
 void sortByCollation(QStringList& names, const QLocale& locale = QLocale());
 

@@ -29,14 +29,12 @@ QString imagePath(const QString& folder, const QString& name) {
 
 int TForm1::FileSearch(const QString& SearchDir, const QString& SearchName) {
     // Hidden files count too. Only files are images: a folder named "x.png" is not one.
-    QDir dir(SearchDir, SearchName, QDir::NoSort, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    int added = 0;
-    for (const QFileInfo& entry : dir.entryInfoList()) {
-        slPNGJPG.append(entry.fileName());
-        FTotalSize += entry.size();
-        ++added;
+    const auto found = ImageListing::findFiles(SearchDir, SearchName);
+    for (const auto& entry : found) {
+        slPNGJPG.append(entry.name);
+        FTotalSize += entry.size;
     }
-    return added;
+    return int(found.size());
 }
 
 void TForm1::CountImages() {

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using ImageListing::parseCapacity;
 using ImageListing::sizeLabel;
 
@@ -44,6 +46,55 @@ private slots:
         QFETCH(QLocale, locale);
         QFETCH(QString, expected);
         QCOMPARE(sizeLabel(count, bytes, locale), expected);
+    }
+
+    void patterns_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("png") << "a.png" << "*.png" << true;
+        QTest::newRow("upper case") << "A.PNG" << "*.png" << true;
+        QTest::newRow("mixed case") << "b.JpG" << "*.jpg" << true;
+        QTest::newRow("hidden") << ".x.png" << "*.png" << true;
+        QTest::newRow("only the extension") << ".png" << "*.png" << true;
+        QTest::newRow("kana name") << "全画面(キー).png" << "*.png" << true;
+        QTest::newRow("dot twice") << "a.png.png" << "*.png" << true;
+        QTest::newRow("temporary suffix") << "a.png.tmp" << "*.png" << false;
+        QTest::newRow("longer extension") << "a.pngx" << "*.png" << false;
+        QTest::newRow("jpeg") << "a.jpeg" << "*.jpg" << false;
+        QTest::newRow("no dot") << "apng" << "*.png" << false;
+        QTest::newRow("question mark") << "a1.png" << "a?.png" << true;
+        QTest::newRow("question mark needs one") << "a.png" << "a?.png" << false;
+        QTest::newRow("stars") << "2024-01-01_x.jpg" << "2024*_*.jpg" << true;
+    }
+    void patterns() {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(ImageListing::matchesPattern(name, pattern), matches);
+    }
+
+    // Files only: links count by their target; folders, broken links and pipes are no images.
+    void onlyFilesAreFound() {
+        QTemporaryDir dir;
+        const QString d = dir.path() + QLatin1Char('/');
+        QFile f(d + QStringLiteral("real.png"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(1234));
+        f.close();
+        QVERIFY(QDir(d).mkdir(QStringLiteral("folder.png")));
+        QVERIFY(QFile::link(d + QStringLiteral("real.png"), d + QStringLiteral("link.png")));
+        QVERIFY(QFile::link(d + QStringLiteral("gone"), d + QStringLiteral("broken.png")));
+        QVERIFY(QFile::link(d + QStringLiteral("folder.png"), d + QStringLiteral("dirlink.png")));
+        QCOMPARE(::mkfifo(QFile::encodeName(d + QStringLiteral("pipe.png")).constData(), 0600), 0);
+        auto found = ImageListing::findFiles(dir.path(), QStringLiteral("*.png"));
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].name, QStringLiteral("link.png"));
+        QCOMPARE(found[0].size, qint64(1234));
+        QCOMPARE(found[1].name, QStringLiteral("real.png"));
+        QCOMPARE(found[1].size, qint64(1234));
+        QVERIFY(ImageListing::findFiles(d + QStringLiteral("missing"), QStringLiteral("*.png")).isEmpty());
     }
 
     void sortFollowsTheLocale_data() {
