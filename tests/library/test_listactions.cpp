@@ -72,13 +72,13 @@ struct RenameAnswer {
     QString button;
     bool seen = false;
     QString edt0, edt1;
-    bool dialogOnTop = false, mainOnTop = true, modal = false;
+    bool dialogOnTop = false, mainOnTop = true, modal = false, readyToType = false;
     QPoint dialogCentre, ownerCentre;
 };
 
 void answerRenameDialog(RenameAnswer& a) {
     QTimer::singleShot(20, [&a] {
-        if (!Form5 || !Form5->isVisible() || !Form1) {
+        if (!Form5 || !Form5->isVisible() || !Form5->isActiveWindow() || !Form1) {
             answerRenameDialog(a);
             return;
         }
@@ -88,6 +88,8 @@ void answerRenameDialog(RenameAnswer& a) {
         a.dialogOnTop = Form5->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         a.mainOnTop = Form1->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         a.modal = QApplication::activeModalWidget() == Form5;
+        // The new name is ready to be typed over, its extension kept.
+        a.readyToType = Form5->edt1->hasFocus() && Form5->edt1->selectedText() == QFileInfo(a.edt1).completeBaseName();
         a.dialogCentre = Form5->geometry().center();
         a.ownerCentre = Form1->geometry().center();
         if (a.button == QStringLiteral("close")) {
@@ -95,7 +97,10 @@ void answerRenameDialog(RenameAnswer& a) {
             return;
         }
         Form5->edt1->setText(a.typed);
-        QTest::mouseClick(a.button == QStringLiteral("ok") ? Form5->btnOK : Form5->btnCancel, Qt::LeftButton);
+        if (a.button == QStringLiteral("enter") || a.button == QStringLiteral("escape"))
+            QTest::keyClick(Form5->edt1, a.button == QStringLiteral("enter") ? Qt::Key_Return : Qt::Key_Escape);
+        else
+            QTest::mouseClick(a.button == QStringLiteral("ok") ? Form5->btnOK : Form5->btnCancel, Qt::LeftButton);
     });
 }
 
@@ -192,6 +197,9 @@ private slots:
         const QStringList listedUnchanged{"b.png", "a.png"};
         QTest::newRow("cancel") << "new.png" << "cancel" << unchanged << listedUnchanged << false;
         QTest::newRow("closed by the title bar") << "new.png" << "close" << unchanged << listedUnchanged << false;
+        QTest::newRow("escape") << "new.png" << "escape" << unchanged << listedUnchanged << false;
+        QTest::newRow("enter confirms") << "new.png" << "enter" << QStringList{"b.png", "new.png", "sub"}
+                                        << QStringList{"new.png", "b.png"} << false;
         QTest::newRow("empty name") << "" << "ok" << unchanged << listedUnchanged << false;
         QTest::newRow("same name") << "a.png" << "ok" << unchanged << listedUnchanged << false;
         QTest::newRow("name of another file") << "b.png" << "ok" << unchanged << listedUnchanged << true;
@@ -227,6 +235,7 @@ private slots:
         QCOMPARE(answer.edt0, QStringLiteral("a.png"));
         QCOMPARE(answer.edt1, QStringLiteral("a.png"));
         QVERIFY(answer.modal);
+        QVERIFY(answer.readyToType);
         QVERIFY(answer.dialogOnTop);
         QVERIFY(!answer.mainOnTop);
         QVERIFY((answer.dialogCentre - answer.ownerCentre).manhattanLength() < 60);
