@@ -1,7 +1,7 @@
 // The image list's gestures with the real pointer and keyboard state: view,
 // copy to the clipboard (read back with xclip), edit, rename through the
 // rename dialog; and the editor choice.
-#include "LibraryTestHelpers.h"
+#include "LibraryFixtures.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TRadioGroup.h"
 #include "library/TForm5.h"

@@ -1,5 +1,5 @@
 // The image folder: its choice, the listing with count and total, and opening it.
-#include "LibraryTestHelpers.h"
+#include "LibraryFixtures.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TListBox.h"
 #include "support/FormFixture.h"
@@ -16,7 +16,7 @@ private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     void listing_data() {
-        QTest::addColumn<QStringList>("specs");
+        QTest::addColumn<QStringList>("layout");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("label");
         QTest::newRow("empty folder") << QStringList{} << QStringList{} << "(0枚、画像サイズ合計0.000MB)";
@@ -48,11 +48,11 @@ private slots:
             << "(4枚、画像サイズ合計0.000MB)";
     }
     void listing() {
-        QFETCH(QStringList, specs);
+        QFETCH(QStringList, layout);
         QFETCH(QStringList, listed);
         QFETCH(QString, label);
         QTemporaryDir images;
-        makeEntries(images.path(), specs);
+        makeEntries(images.path(), layout);
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
         QCOMPARE(entries(fx.form().lb_PicList), listed);
         QCOMPARE(fx.form().lbl_Size->text(), label);
@@ -62,13 +62,13 @@ private slots:
 
     void largeFolder() {
         QTemporaryDir images;
-        QStringList specs;
+        QStringList layout;
         for (int i = 0; i < 10000; ++i)
-            specs.append(QStringLiteral("2024-01-01_%1-%2-%3_000全画面(キー).png=1")
+            layout.append(QStringLiteral("2024-01-01_%1-%2-%3_000全画面(キー).png=1")
                              .arg(i / 3600, 2, 10, QLatin1Char('0'))
                              .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
                              .arg(i % 60, 2, 10, QLatin1Char('0')));
-        makeEntries(images.path(), specs);
+        makeEntries(images.path(), layout);
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
         const TListBox* list = fx.form().lb_PicList;
         QCOMPARE(list->count(), 10000);

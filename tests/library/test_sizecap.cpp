@@ -1,6 +1,6 @@
 // The size cap: the oldest images go to the real trash (read back with
 // trash-list) until the folder's images fit; its switch and its field.
-#include "LibraryTestHelpers.h"
+#include "LibraryFixtures.h"
 #include "app/FotomaruError.h"
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
@@ -61,7 +61,7 @@ private slots:
     }
 
     void capApplied_data() {
-        QTest::addColumn<QStringList>("specs");
+        QTest::addColumn<QStringList>("layout");
         QTest::addColumn<QString>("cap");
         QTest::addColumn<QStringList>("kept");  // newest first, as listed afterwards
         QTest::addColumn<QStringList>("trashed");
@@ -91,12 +91,12 @@ private slots:
             << QStringList{shot(1)} << QStringList{".0000.png"};
     }
     void capApplied() {
-        QFETCH(QStringList, specs);
+        QFETCH(QStringList, layout);
         QFETCH(QString, cap);
         QFETCH(QStringList, kept);
         QFETCH(QStringList, trashed);
         QTemporaryDir images;
-        makeEntries(images.path(), specs);
+        makeEntries(images.path(), layout);
         const QStringList before = filesIn(images.path());
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=") + cap});

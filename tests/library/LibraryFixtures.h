@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the image library's tests: image folders made of
+// Fixtures shared by the image library's tests: image folders made of
 // real files, the list's entries, and real pointer gestures through xdotool.
 #include "app/widgets/TListBox.h"
 #include "support/TestSupport.h"
@@ -11,16 +11,16 @@
 
 namespace LibraryTest {
 
-// Fills `dir` from specs: "name=bytes" makes a file of that size (sparse, so
+// Fills `dir` from a layout: "name=bytes" makes a file of that size (sparse, so
 // large totals cost nothing), "name" an empty file, "name/" a folder.
-inline void makeEntries(const QString& dir, const QStringList& specs) {
-    for (const QString& spec : specs) {
-        if (spec.endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir(dir).mkpath(spec.chopped(1)));
+inline void makeEntries(const QString& dir, const QStringList& layout) {
+    for (const QString& item : layout) {
+        if (item.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(dir).mkpath(item.chopped(1)));
             continue;
         }
-        const QString name = spec.section(QLatin1Char('='), 0, 0);
-        const qint64 size = spec.contains(QLatin1Char('=')) ? spec.section(QLatin1Char('='), 1).toLongLong() : 0;
+        const QString name = item.section(QLatin1Char('='), 0, 0);
+        const qint64 size = item.contains(QLatin1Char('=')) ? item.section(QLatin1Char('='), 1).toLongLong() : 0;
         QFile f(dir + QLatin1Char('/') + name);
         QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.fileName()));
         QVERIFY(f.resize(size));
