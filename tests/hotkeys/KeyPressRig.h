@@ -143,12 +143,15 @@ public:
     // Gives it the focus and checks that it has it.
     void focus() {
         QVERIFY2(ok(), "xterm did not start");
+        if (hasFocus())
+            return;
         TestSupport::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::fromLatin1(window_)});
-        QVERIFY(TestSupport::waitFor([&] {
-            QByteArray out;
-            TestSupport::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, &out);
-            return out.trimmed() == window_;
-        }));
+        QVERIFY(TestSupport::waitFor([&] { return hasFocus(); }));
+    }
+    bool hasFocus() const {
+        X11Display d;
+        auto reply = xcbReply(xcb_get_input_focus_reply(d.connection(), xcb_get_input_focus(d.connection()), nullptr));
+        return reply && QByteArray::number(reply->focus) == window_;
     }
 
 private:

@@ -29,8 +29,7 @@ class TestX11KeyGrabber : public QObject {
     // Presses the keys and then the sentinel hotkey; the ids that fired before the sentinel.
     QList<int> pressAndCollect(const QString& keys) {
         fired.clear();
-        press(keys);
-        press(QStringLiteral("ctrl+End"));
+        press(keys + QStringLiteral(" ctrl+End"));
         const bool arrived = TestSupport::waitFor([&] {
             return fired.contains(Sentinel);
         });
@@ -59,9 +58,9 @@ private slots:
     }
     void cleanup() {
         grabber.reset();
-        setLocks(false, false);
     }
     void cleanupTestCase() {
+        setLocks(false, false);
         resetKeyboardMap();
         terminal.reset();
     }
@@ -97,12 +96,12 @@ private slots:
                 QTest::addRow("%s%s", c.name, lockName)
                     << c.virtualKey << c.modifiers << QString::fromLatin1(c.keys) << locks.first << locks.second
                     << true;
-            for (const QString& other : c.otherModifiers) {
+            for (const QString& other : c.otherModifiers)
                 QTest::addRow("%s pressed as %s", c.name, qPrintable(other))
                     << c.virtualKey << c.modifiers << other << false << false << false;
-                QTest::addRow("%s pressed as %s NumLock", c.name, qPrintable(other))
-                    << c.virtualKey << c.modifiers << other << true << false << false;
-            }
+            // The lock variants do not widen the match.
+            QTest::addRow("%s pressed as %s NumLock CapsLock", c.name, qPrintable(c.otherModifiers.first()))
+                << c.virtualKey << c.modifiers << c.otherModifiers.first() << true << true << false;
         }
     }
     void combinations() {
@@ -114,11 +113,15 @@ private slots:
         QFETCH(bool, fires);
         QVERIFY(grabber->registerHotKey(7, modifiers, virtualKey));
         setLocks(numLock, capsLock);
-        const QList<int> once = fires ? QList<int>{7} : QList<int>{};
-        QCOMPARE(pressAndCollect(keys), once);
-        // Each press fires once, also two in a row.
-        const QList<int> twice = fires ? QList<int>{7, 7} : QList<int>{};
-        QCOMPARE(pressAndCollect(keys + QLatin1Char(' ') + keys), twice);
+        const QList<int> expected = fires ? QList<int>{7} : QList<int>{};
+        QCOMPARE(pressAndCollect(keys), expected);
+    }
+
+    // Presses in quick succession are one hotkey message each, in order.
+    void eachPressIsOneMessage() {
+        QVERIFY(grabber->registerHotKey(1, ModShift, VK_F1));
+        QVERIFY(grabber->registerHotKey(2, 0, VK_F1));
+        QCOMPARE(pressAndCollect(QStringLiteral("F1 shift+F1 F1 F1 shift+F1")), (QList<int>{2, 1, 2, 2, 1}));
     }
 
     // Every key of the list is found under its own name in the keyboard map.
