@@ -28,9 +28,10 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo(path_).isDir() || !file.open(QIODevice::ReadOnly))
         throw FotomaruError(QStringLiteral("設定ファイルを読み込めません: %1\n\r%2")
-                                .arg(QFileInfo(path_).fileName(), file.errorString()));
+                                .arg(QFileInfo(path_).fileName(),
+                                     QFileInfo(path_).isDir() ? QStringLiteral("フォルダです") : file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FotomaruError(QStringLiteral("設定ファイルを読み込めません: %1\n\r%2")
