@@ -236,16 +236,26 @@ private slots:
         QCOMPARE(pressAndCollect(QStringLiteral("grave")), QList<int>{});
     }
 
-    // NumLock moved to another modifier: the lock variants follow it.
-    void numLockMovedToAnotherModifier() {
+    // The lock modifiers are looked up again when the modifier map changes.
+    void lockOnAnotherModifier_data() {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<bool>("numLock");
+        QTest::addColumn<bool>("scrollLock");
+        QTest::newRow("NumLock moved to Mod3") << QStringList{"clear mod2", "add mod3 = Num_Lock"} << true << false;
+        QTest::newRow("ScrollLock put on Mod3") << QStringList{"add mod3 = Scroll_Lock"} << false << true;
+    }
+    void lockOnAnotherModifier() {
+        QFETCH(QStringList, change);
+        QFETCH(bool, numLock);
+        QFETCH(bool, scrollLock);
         QVERIFY(grabber->registerHotKey(7, ModControl, VK_F7));
-        xmodmap({QStringLiteral("clear mod2"), QStringLiteral("add mod3 = Num_Lock")});
-        QCOMPARE(modifierOfKey(XK_Num_Lock), uint16_t(XCB_MOD_MASK_3));
+        xmodmap(change);
+        QCOMPARE(modifierOfKey(numLock ? XK_Num_Lock : XK_Scroll_Lock), uint16_t(XCB_MOD_MASK_3));
         QVERIFY(TestSupport::waitFor([&] { return !isFree(XK_F7, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_3); }));
-        setLocks(true, false);
+        setLocks(numLock, false, scrollLock);
         QVERIFY(modifierState() & XCB_MOD_MASK_3);
         QCOMPARE(pressAndCollect(QStringLiteral("ctrl+F7")), QList<int>{7});
-        setLocks(false, false);
+        setLocks(false, false, false);
         resetKeyboardMap();
     }
 
