@@ -1,13 +1,72 @@
-// The capture and save pipeline: CapSave, CropCapSave and the settings of the
-// image format and the three clipboard check boxes.
+// The capture and save pipeline: CapSave, the shared encode-copy-save step, and
+// the settings of the image format and the three clipboard check boxes.
 #include "app/Settings.h"
 #include "app/TForm1.h"
+#include "capture/CaptureCut.h"
+#include "capture/CaptureMessages.h"
+#include "capture/ImageEncoders.h"
+#include "capture/ImageFileName.h"
+#include "capture/SafeFileWriter.h"
+#include "platform/Clipboard.h"
+#include "platform/DialogService.h"
+#include "platform/ScreenGrabber.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 
-void TForm1::CapSave() {}
-void TForm1::encodeCopySave(const QImage&, bool) {}
+namespace {
+// The clipboard's own PNG (when the file is a JPEG) favours speed: its pixels
+// are exact at any level.
+constexpr int kClipboardPngLevel = 1;
+}  // namespace
+
+bool imageFolderUsable(const QString& folder) {
+    return folder.size() >= 2 && FolderExists(folder);
+}
+
+void TForm1::CapSave() {
+    blPlaySound = false;
+    const bool wholeDesktop = tTxtScshoType.contains(QStringLiteral("全画面"));
+    if (!imageFolderUsable(sImageSaveDir)) {
+        dialogs().showMessage(CaptureMessages::folderMissing);
+        return;
+    }
+    if (!wholeDesktop && iCapLeft == 0 && iCapTop == 0 && iCapWidth == 0 && iCapHeight == 0) {
+        // The timer goes off before the message box opens, so that its ticks do
+        // not pile up more boxes behind this one.
+        stopIntervalTimer();
+        dialogs().showMessage(CaptureMessages::rectangleNotSet);
+        return;
+    }
+    const QImage snapshot = ScreenGrabber::grabDesktop();
+    const CaptureRect rect = wholeDesktop ? CaptureRect{0, 0, snapshot.width(), snapshot.height()}
+                                          : CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight);
+    const bool copy = cb_Key1_ToClipboard->isChecked() || (wholeDesktop && cb_Key3_ToClipboard->isChecked());
+    encodeCopySave(cutCapture(snapshot, rect), copy);
+    CountImages();
+    CalcFolderSizeAndDelete();
+    playSound();
+}
+
+void TForm1::encodeCopySave(const QImage& captureImage, bool copyToClipboard) {
+    if (captureImage.width() == 0 || captureImage.height() == 0)
+        return;
+    blPlaySound = true;
+    const ImageFormat format = imageFormatForIndex(cb_PNGorJPG->currentIndex());
+    const QByteArray file = encodeImageFile(captureImage, format);
+    // The clipboard gets the capture's own pixels, also when the file is a JPEG.
+    // A clipboard we cannot take never costs the image file: the file is saved
+    // all the same and the failed copy is reported afterwards.
+    bool copied = true;
+    if (copyToClipboard)
+        copied = Clipboard::putImage(captureImage,
+                                     format == ImageFormat::Png ? file : encodePng(captureImage, kClipboardPngLevel));
+    const QString name = imageFileName(QDateTime::currentDateTime(), tTxtScshoType, format);
+    writeFileSafely(sImageSaveDir + QLatin1Char('/') + name, file);
+    if (!copied)
+        dialogs().showError(CaptureMessages::clipboardFailed);
+}
 
 void TForm1::cb_PNGorJPGChange() {
     writeSettings([&](SettingsWriter& w) { w.write(Keys::PNGorJPGNumber, cb_PNGorJPG->currentIndex()); });

@@ -1,0 +1,133 @@
+#include "capture/SafeFileWriter.h"
+
+#include "app/FotomaruError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The reason for a failed write, in Japanese with the system's own words after it.
+QString reasonText(int error) {
+    QString jp;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        jp = QStringLiteral("ディスクの空き容量が足りません");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        jp = QStringLiteral("保存フォルダが見つかりません");
+        break;
+    case EACCES:
+    case EPERM:
+        jp = QStringLiteral("書き込む権限がありません");
+        break;
+    case EROFS:
+        jp = QStringLiteral("読み取り専用の場所です");
+        break;
+    case EFBIG:
+        jp = QStringLiteral("ファイルが大きすぎます");
+        break;
+    case EISDIR:
+        jp = QStringLiteral("同じ名前のフォルダがあります");
+        break;
+    default:
+        jp = QStringLiteral("書き込みに失敗しました");
+        break;
+    }
+    return jp + QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
+}
+
+[[noreturn]] void fail(const QString& path, int error) {
+    throw FotomaruError(QStringLiteral("画像ファイルを保存できませんでした。\n\r%1\n\r%2\n\rCould not save the image file.")
+                            .arg(path, reasonText(error)));
+}
+
+// Closes the descriptor and removes the temporary file unless it was renamed.
+class TempFile {
+public:
+    explicit TempFile(QByteArray path) : path_(std::move(path)) {}
+    ~TempFile() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!renamed_)
+            ::unlink(path_.constData());
+    }
+    bool open() {
+        fd_ = ::open(path_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd_ >= 0;
+    }
+    bool writeAll(const QByteArray& bytes) {
+        const char* p = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC;
+                return false;
+            }
+            p += n;
+            left -= n;
+        }
+        return true;
+    }
+    bool syncAndClose() {
+        const bool synced = ::fsync(fd_) == 0;
+        const int syncError = errno;
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        if (!synced)
+            errno = syncError;
+        return synced && closed;
+    }
+    bool renameTo(const QByteArray& target) {
+        renamed_ = ::rename(path_.constData(), target.constData()) == 0;
+        return renamed_;
+    }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    bool renamed_ = false;
+};
+
+}  // namespace
+
+QString temporaryNameFor(const QString& path) {
+    const QFileInfo info(path);
+    const QString random = QString::number(QRandomGenerator::global()->generate64(), 36);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + random +
+           QStringLiteral(".part");
+}
+
+void writeFileSafely(const QString& path, const QByteArray& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    for (int attempt = 0;; ++attempt) {
+        TempFile temp(QFile::encodeName(temporaryNameFor(path)));
+        if (!temp.open()) {
+            if (errno == EEXIST && attempt < 10)
+                continue;  // a name left by another writer: draw another
+            fail(path, errno);
+        }
+        if (!temp.writeAll(bytes) || !temp.syncAndClose() || !temp.renameTo(target))
+            fail(path, errno);
+        break;
+    }
+    // Make the new name itself durable.
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QImage>
+#include <QString>
+
+// The system clipboard (the X CLIPBOARD selection) for images.
+namespace Clipboard {
+
+// Puts an image on the clipboard. `png` is the image's PNG encoding: other
+// programs get exactly these bytes as "image/png" (nothing is encoded again per
+// paste); Qt programs also get the image itself. Returns false when the
+// selection could not be taken. From the first call on, the copy is kept
+// pasteable when the program ends (keepAfterExit runs when the application quits).
+bool putImage(const QImage& image, const QByteArray& png);
+
+// Who keeps our clipboard image once the program has ended.
+enum class Keeper {
+    Nobody,            // we do not own the clipboard (or it holds no image of ours)
+    ClipboardManager,  // a clipboard manager runs: Qt hands it our data as the program ends
+    Holder,            // a small holder process of ours serves it until another copy replaces it
+};
+struct KeepResult {
+    Keeper keeper = Keeper::Nobody;
+    qint64 holderPid = 0;
+};
+
+// Hands our clipboard image to whoever keeps it after the program ends (see
+// Keeper). `program` is the executable started in holder mode. Returns when the
+// holder has taken the clipboard (or after a few seconds).
+KeepResult keepAfterExit(const QString& program = QCoreApplication::applicationFilePath());
+
+// The hidden first argument that starts the executable as a clipboard holder:
+// it reads a PNG image (nothing else) from its standard input, takes the
+// clipboard from the window named by the second argument (only if that window
+// still owns it), serves it as "image/png", and ends as soon as another program
+// takes the clipboard. It reads no settings and opens no window.
+inline constexpr char kHolderArgument[] = "--fotomaru-clipboard-holder";
+int runHolder(int argc, char** argv);
+
+}  // namespace Clipboard

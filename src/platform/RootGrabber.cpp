@@ -1,0 +1,126 @@
+#include "platform/RootGrabber.h"
+
+#include "app/FotomaruError.h"
+
+#include <algorithm>
+#include <vector>
+
+QRect RootGrabber::rootRect() {
+    if (!connect())
+        return {};
+    const auto size = rootSize();
+    return size ? QRect(QPoint(0, 0), *size) : QRect();
+}
+
+QImage RootGrabber::grab() {
+    if (!connect())
+        throw FotomaruError(QStringLiteral("画面を取得できません (X サーバーに接続できません)"));
+    const auto size = rootSize();
+    if (!size || size->isEmpty() || !layout_.supported())
+        throw FotomaruError(QStringLiteral("画面を取得できません (画面の形式に対応していません)"));
+    QImage image(*size, QImage::Format_RGB32);
+    if (image.isNull())
+        throw FotomaruError(QStringLiteral("画面を取得できません (メモリが足りません)"));
+    lastShared_ = grabShared(image);
+    if (!lastShared_ && !grabPlain(image))
+        throw FotomaruError(QStringLiteral("画面を取得できません"));
+    return image;
+}
+
+bool RootGrabber::connect() {
+    if (display_ && display_->ok() && !xcb_connection_has_error(display_->connection()))
+        return true;
+    // First use, or the server went away: start over with a new connection.
+    shm_.reset();
+    display_ = std::make_unique<X11Display>();
+    if (!display_->ok() || xcb_connection_has_error(display_->connection())) {
+        display_.reset();
+        return false;
+    }
+    useShm_ = allowShm_ && shmAvailable(display_->connection());
+    layout_ = rootLayout();
+    return true;
+}
+
+std::optional<QSize> RootGrabber::rootSize() const {
+    auto geo = xcbReply(xcb_get_geometry_reply(
+        display_->connection(), xcb_get_geometry(display_->connection(), display_->root()), nullptr));
+    if (!geo)
+        return std::nullopt;
+    return QSize(geo->width, geo->height);
+}
+
+XPixelLayout RootGrabber::rootLayout() const {
+    XPixelLayout layout;
+    const xcb_setup_t* setup = xcb_get_setup(display_->connection());
+    const xcb_screen_t* screen = display_->screen();
+    layout.msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    layout.bitsPerPixel = 0;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == screen->root_depth) {
+            layout.bitsPerPixel = it.data->bits_per_pixel;
+            layout.scanlinePad = it.data->scanline_pad;
+        }
+    }
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == screen->root_visual) {
+                layout.redMask = v.data->red_mask;
+                layout.greenMask = v.data->green_mask;
+                layout.blueMask = v.data->blue_mask;
+            }
+        }
+    }
+    return layout;
+}
+
+bool RootGrabber::grabShared(QImage& image) {
+    if (!useShm_)
+        return false;
+    xcb_connection_t* c = display_->connection();
+    const qsizetype stride = layout_.stride(image.width());
+    const size_t bytes = size_t(stride) * size_t(image.height());
+    if (!shm_ || shm_->size() != bytes) {
+        shm_.reset();
+        shm_ = ShmSegment::create(c, bytes);
+        if (!shm_) {
+            // The server cannot share memory with us: GetImage from now on.
+            useShm_ = false;
+            return false;
+        }
+    }
+    auto reply = xcbReply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, display_->root(), 0, 0, uint16_t(image.width()), uint16_t(image.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->id(), 0),
+        nullptr));
+    if (!reply || reply->size < bytes)
+        return false;
+    layout_.copyRows(shm_->data(), stride, image.height(), image, 0);
+    return true;
+}
+
+bool RootGrabber::grabPlain(QImage& image) {
+    xcb_connection_t* c = display_->connection();
+    const qsizetype stride = layout_.stride(image.width());
+    // Strips of a few megabytes, all requested before the first is read.
+    const int rowsPerStrip = int(std::clamp<qsizetype>((8 << 20) / std::max<qsizetype>(stride, 1), 1, 4096));
+    std::vector<std::pair<int, xcb_get_image_cookie_t>> strips;
+    for (int y = 0; y < image.height(); y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, image.height() - y);
+        strips.emplace_back(rows, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, display_->root(), 0, int16_t(y),
+                                                uint16_t(image.width()), uint16_t(rows), ~0u));
+    }
+    bool ok = true;
+    int y = 0;
+    for (const auto& [rows, cookie] : strips) {
+        auto reply = xcbReply(xcb_get_image_reply(c, cookie, nullptr));  // every reply is collected
+        if (!reply || xcb_get_image_data_length(reply.get()) < stride * rows)
+            ok = false;
+        if (ok)
+            layout_.copyRows(xcb_get_image_data(reply.get()), stride, rows, image, y);
+        y += rows;
+    }
+    return ok;
+}
+

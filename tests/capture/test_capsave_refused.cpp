@@ -1,0 +1,134 @@
+// CapSave when it cannot or need not save: no folder, no rectangle, an empty
+// rectangle, and a write that fails.
+#include "app/HandlerGuard.h"
+#include "app/widgets/TListBox.h"
+#include "capture/CaptureHelpers.h"
+#include "capture/CaptureMessages.h"
+#include "support/FormFixture.h"
+
+#include <QCheckBox>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace CaptureHelpers;
+
+namespace {
+const QString kWholeKey = QStringLiteral("全画面(キー)");
+}  // namespace
+
+class TestCapSaveRefused : public QObject {
+    Q_OBJECT
+private slots:
+    // Refused before anything is grabbed: the message, no file; the folder
+    // message leaves the interval timer alone, the rectangle message turns it off
+    // (also for a hotkey) and stores that.
+    void refused_data() {
+        QTest::addColumn<QString>("folderKind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("timerStopped");
+        const QString folder = CaptureMessages::folderMissing, rect = CaptureMessages::rectangleNotSet;
+        QTest::newRow("no folder") << "empty" << kWholeKey << folder << false;
+        QTest::newRow("one character") << "slash" << kWholeKey << folder << false;
+        QTest::newRow("missing folder") << "missing" << QStringLiteral("固定範囲(タイマー)") << folder << false;
+        QTest::newRow("folder is a file") << "file" << kWholeKey << folder << false;
+        QTest::newRow("no rectangle, timer") << "ok" << QStringLiteral("固定範囲(タイマー)") << rect << true;
+        QTest::newRow("no rectangle, hotkey") << "ok" << QStringLiteral("固定範囲(キー)") << rect << true;
+        QTest::newRow("no rectangle, button") << "ok" << QStringLiteral("固定範囲(ボタン)") << rect << true;
+    }
+    void refused() {
+        QFETCH(QString, folderKind);
+        QFETCH(QString, label);
+        QFETCH(QString, message);
+        QFETCH(bool, timerStopped);
+        FormFixture f({QStringLiteral("TimerEnabled=1")}, {}, false);
+        const QString images = f.install().makeFolder(QStringLiteral("images"));
+        QString folder;
+        if (folderKind == "slash")
+            folder = QStringLiteral("/");
+        else if (folderKind == "missing")
+            folder = images + QStringLiteral("/gone");
+        else if (folderKind == "file")
+            folder = f.install().settingsPath();
+        else if (folderKind == "ok")
+            folder = images;
+        f.form().sImageSaveDir = folder;
+        QVERIFY(f.form().chk_Timer->isChecked());
+        QVERIFY(f.form().Timer1->isActive());
+
+        f.form().tTxtScshoType = label;
+        runHandler([&] { f.form().CapSave(); });
+        QCOMPARE(f.dialogs().all, QStringList{message});
+        QCOMPARE(f.dialogs().messages, QStringList{message});
+        QCOMPARE(entries(images), QStringList());
+        QVERIFY(!f.form().blPlaySound);
+        QCOMPARE(f.form().chk_Timer->isChecked(), !timerStopped);
+        QCOMPARE(f.form().Timer1->isActive(), !timerStopped);
+        QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), timerStopped ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
+    // A rectangle with a zero side counts as set: nothing saved, nothing shown,
+    // but the image list is refreshed all the same.
+    void emptyRectangle_data() {
+        QTest::addColumn<QStringList>("rect");
+        QTest::newRow("zero width") << QStringList{"X=5", "Y=5", "W=0", "H=10"};
+        QTest::newRow("zero height") << QStringList{"X=0", "Y=0", "W=10", "H=0"};
+        QTest::newRow("negative width") << QStringList{"X=50", "Y=5", "W=-10", "H=10"};
+    }
+    void emptyRectangle() {
+        QFETCH(QStringList, rect);
+        FormFixture f(rect + QStringList{QStringLiteral("TimerEnabled=1")}, {}, false);
+        const QString folder = f.install().makeFolder(QStringLiteral("images"));
+        QFile old(folder + QStringLiteral("/2020-01-01_00-00-00_000_old.png"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        f.form().sImageSaveDir = folder;
+        f.form().lb_PicList->clear();
+
+        f.form().tTxtScshoType = QStringLiteral("固定範囲(ボタン)");
+        runHandler([&] { f.form().CapSave(); });
+        QCOMPARE(f.dialogs().all, QStringList());
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("2020-01-01_00-00-00_000_old.png")});
+        QVERIFY(!f.form().blPlaySound);
+        QVERIFY(f.form().chk_Timer->isChecked());
+        // The list refresh belongs to the image list; where it lists the folder,
+        // the capture must have run it.
+        f.form().CountImages();
+        if (f.form().lb_PicList->count() == 0)
+            QSKIP("the image list does not list folders yet");
+        f.form().lb_PicList->clear();
+        runHandler([&] { f.form().CapSave(); });
+        QCOMPARE(f.form().lb_PicList->count(), 1);
+    }
+
+    // A write that fails (here: a file-size limit, as a full disk would) shows
+    // the error naming the file; no image and no temporary file is left behind.
+    void writeFails() {
+        FormFixture f(QStringList(), {}, false);
+        const QString folder = f.install().makeFolder(QStringLiteral("images"));
+        f.form().sImageSaveDir = folder;
+        f.form().tTxtScshoType = kWholeKey;
+
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 200;
+        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        runHandler([&] { f.form().CapSave(); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(f.dialogs().messages, QStringList());
+        QCOMPARE(f.dialogs().errors.size(), 1);
+        const QString error = f.dialogs().errors.first();
+        QVERIFY2(error.contains(folder + QLatin1Char('/')) && error.contains(kWholeKey + QStringLiteral(".png")),
+                 qPrintable(error));
+        QCOMPARE(entries(folder), QStringList());
+    }
+};
+
+QTEST_MAIN(TestCapSaveRefused)
+#include "test_capsave_refused.moc"

@@ -1,0 +1,135 @@
+// Writing image files: temporary name, flush, rename; nothing half-written left.
+#include "app/FotomaruError.h"
+#include "capture/SafeFileWriter.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+// Every entry of a folder, hidden ones included.
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+// Runs the write and returns the error's text ("" when it succeeded).
+QString writeError(const QString& path, const QByteArray& bytes) {
+    try {
+        writeFileSafely(path, bytes);
+    } catch (const FotomaruError& e) {
+        return e.message();
+    }
+    return {};
+}
+const QString kName = QStringLiteral("2021-07-04_21-05-09_007_全画面(キー).png");
+}  // namespace
+
+class TestFileWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void writesAndReplaces() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kName);
+        writeFileSafely(path, "first");
+        QCOMPARE(readAll(path), QByteArray("first"));
+        // The same name again (two captures in one millisecond): the second wins.
+        writeFileSafely(path, "second, longer");
+        QCOMPARE(readAll(path), QByteArray("second, longer"));
+        QCOMPARE(entries(dir.path()), QStringList{kName});
+        // Readable by others as any new file (the umask decides), not a private temp file.
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat st {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+    }
+
+    // The image list shows *.png and *.jpg in any case, hidden files included:
+    // the temporary name must never look like one.
+    void temporaryNameIsNeverListed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << kName;
+        QTest::newRow("upper case") << QStringLiteral("A.PNG");
+        QTest::newRow("mixed jpg") << QStringLiteral("b.JpG");
+    }
+    void temporaryNameIsNeverListed() {
+        QFETCH(QString, name);
+        const QString temp = temporaryNameFor(QStringLiteral("/some/folder/") + name);
+        QCOMPARE(QFileInfo(temp).path(), QStringLiteral("/some/folder"));
+        QVERIFY(QFileInfo(temp).fileName().startsWith(QLatin1Char('.')));
+        QVERIFY(!temp.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive));
+        QVERIFY(!temp.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive));
+        QVERIFY(temp != temporaryNameFor(QStringLiteral("/some/folder/") + name));
+    }
+
+    // Each way of failing: a clear error naming the file and the reason, no
+    // stray temporary file, and an older file of the same name kept whole.
+    void failures_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder vanished") << "vanished" << QStringLiteral("見つかりません");
+        QTest::newRow("folder is a file") << "file" << QStringLiteral("見つかりません");
+        QTest::newRow("disk limit reached") << "limit" << QStringLiteral("大きすぎます");
+        QTest::newRow("name taken by a folder") << "folder" << QStringLiteral("フォルダがあります");
+    }
+    void failures() {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        QTemporaryDir root;
+        QString folder = root.filePath(QStringLiteral("images"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray bytes(20000, 'x');
+        QString expectLeft;  // what the folder holds afterwards
+        if (how == "vanished") {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else if (how == "file") {
+            folder = root.filePath(QStringLiteral("plain-file"));
+            writeAll(folder, "not a folder");
+        } else if (how == "limit") {
+            writeAll(folder + QLatin1Char('/') + kName, "old image");
+            expectLeft = kName;
+        } else if (how == "folder") {
+            QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + kName + QStringLiteral("/inside")));
+            expectLeft = kName;
+        }
+        const QString path = folder + QLatin1Char('/') + kName;
+
+        QString error;
+        if (how == "limit") {
+            // A file-size limit stands in for a full disk (root ignores permissions).
+            rlimit saved{};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit small = saved;
+            small.rlim_cur = 1000;
+            auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            error = writeError(path, bytes);
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, oldHandler);
+        } else {
+            error = writeError(path, bytes);
+        }
+        QVERIFY2(!error.isEmpty(), "the write reported success");
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        if (QFileInfo(folder).isDir())
+            QCOMPARE(entries(folder), expectLeft.isEmpty() ? QStringList() : QStringList{expectLeft});
+        if (how == "limit")
+            QCOMPARE(readAll(path), QByteArray("old image"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileWriter)
+#include "test_filewriter.moc"

@@ -1,0 +1,102 @@
+// The root window grab on the two-monitor test display.
+#include "platform/ColourWindow.h"
+#include "platform/RootGrabber.h"
+#include "platform/ScreenGrabber.h"
+#include "support/TestSupport.h"
+
+#include <QtTest>
+
+namespace {
+const QSize kRoot(3200, 1080);  // LEFT 1920x1080 at 0,0 and RIGHT 1280x1024 at 1920,0
+
+// Compares two images pixel by pixel and names the first difference.
+QString firstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return QStringLiteral("sizes differ");
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const uint32_t*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const uint32_t*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (pa[x] != pb[x])
+                return QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y).arg(pa[x], 8, 16).arg(pb[x], 8, 16);
+    }
+    return {};
+}
+}  // namespace
+
+class TestScreenGrabber : public QObject {
+    Q_OBJECT
+    ColourWindows windows;
+
+private slots:
+    void initTestCase() {
+        windows.add(QRect(30, 40, 200, 100), QColor(250, 20, 20));      // left monitor
+        windows.add(QRect(1850, 600, 150, 80), QColor(20, 230, 40));     // across both monitors
+        windows.add(QRect(3000, 1000, 200, 80), QColor(30, 40, 240));    // right monitor, below its bottom edge
+        windows.add(QRect(2500, 10, 120, 60), QColor(255, 255, 0));      // right monitor
+        QVERIFY(windows.waitShown());
+    }
+
+    // Shared memory and plain GetImage both give the server's pixels, opaque,
+    // exactly the root's size with both monitors side by side.
+    void grab_data() {
+        QTest::addColumn<bool>("sharedMemory");
+        QTest::newRow("MIT-SHM") << true;
+        QTest::newRow("GetImage") << false;
+    }
+    void grab() {
+        QFETCH(bool, sharedMemory);
+        RootGrabber grabber(sharedMemory);
+        const QImage image = grabber.grab();
+        QCOMPARE(grabber.lastGrabShared(), sharedMemory);
+        QCOMPARE(image.size(), kRoot);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        const QString diff = firstDifference(image, TestSupport::grabRootDirect());
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(image.pixel(31, 41), qRgb(250, 20, 20));
+        QCOMPARE(image.pixel(1919, 620), qRgb(20, 230, 40));
+        QCOMPARE(image.pixel(1920, 620), qRgb(20, 230, 40));
+        QCOMPARE(image.pixel(3199, 1079), qRgb(30, 40, 240));
+        QCOMPARE(image.pixel(2619, 69), qRgb(255, 255, 0));
+        // The bare background has 0x00 in the fourth byte on the server.
+        for (int y = 0; y < image.height(); y += 7) {
+            const auto* p = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((p[x] >> 24) != 0xFF)
+                    QFAIL(qPrintable(QStringLiteral("alpha not opaque at (%1, %2)").arg(x).arg(y)));
+        }
+    }
+
+    void programGrabber() {
+        QCOMPARE(ScreenGrabber::desktopRect(), QRect(QPoint(0, 0), kRoot));
+        QCOMPARE(ScreenGrabber::grabDesktop().size(), kRoot);
+    }
+
+    // One segment serves every grab; a new one is made when the root changes size.
+    void segmentReused() {
+        RootGrabber grabber;
+        grabber.grab();
+        const uint32_t first = grabber.segmentId();
+        QVERIFY(first != 0);
+        grabber.grab();
+        QCOMPARE(grabber.segmentId(), first);
+
+        struct RestoreRoot {
+            ~RestoreRoot() {
+                TestSupport::run(QStringLiteral("xrandr"), {QStringLiteral("--fb"), QStringLiteral("3200x1080")});
+            }
+        } restore;
+        TestSupport::run(QStringLiteral("xrandr"), {QStringLiteral("--fb"), QStringLiteral("3000x1000")});
+        QCOMPARE(grabber.rootRect(), QRect(0, 0, 3000, 1000));
+        const QImage smaller = grabber.grab();
+        QCOMPARE(smaller.size(), QSize(3000, 1000));
+        QVERIFY(grabber.lastGrabShared());
+        QVERIFY(grabber.segmentId() != first);
+        QCOMPARE(smaller.pixel(31, 41), qRgb(250, 20, 20));
+    }
+
+    void cleanupTestCase() { windows.clear(); }
+};
+
+QTEST_MAIN(TestScreenGrabber)
+#include "test_screengrabber.moc"
