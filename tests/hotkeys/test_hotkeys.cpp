@@ -6,7 +6,11 @@
 
 #include "KeyPressRig.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 using namespace KeyRig;
@@ -345,6 +349,54 @@ private slots:
         // Each atom deleted once (a name added again earlier stays with one reference less).
         for (int i = 0; i < 3; ++i)
             QCOMPARE(globalAtoms().referenceCount(atoms[i]), references[i] - 1);
+    }
+
+    // Hotkey 3 saves the whole desktop, named as taken by key.
+    void wholeDesktopHotkeySavesTheDesktop() {
+        QString folder;
+        FormFixture fx([&](TestSupport::FakeInstall& install) {
+            folder = install.makeFolder(QStringLiteral("images"));
+            install.writeSettingsLines({QStringLiteral("Folder=") + folder, QStringLiteral("Key3Number=5")});
+        });
+        terminal->focus();
+        press(QStringLiteral("F4"));
+        QStringList files;
+        QVERIFY(TestSupport::waitFor([&] {
+            files = QDir(folder).entryList(QDir::Files);
+            return !files.isEmpty();
+        }));
+        QCOMPARE(files.size(), 1);
+        static const QRegularExpression name(
+            QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}_\\d{3}_全画面\\(キー\\)\\.png$"));
+        QVERIFY2(name.match(files[0]).hasMatch(), qPrintable(files[0]));
+        QVERIFY(fx.dialogs().all.isEmpty());
+        // The whole root window as it is on the screen (nothing on it moves meanwhile).
+        const QImage saved = QImage(folder + QLatin1Char('/') + files[0]).convertToFormat(QImage::Format_RGB32);
+        const QImage screen = TestSupport::grabRootDirect();
+        QCOMPARE(saved.size(), screen.size());
+        QVERIFY(saved == screen);
+    }
+
+    // Hotkey 1 without a fixed rectangle: the message, and the interval timer goes off.
+    void fixedRectangleHotkeyWithoutRectangle() {
+        QString folder;
+        FormFixture fx([&](TestSupport::FakeInstall& install) {
+            folder = install.makeFolder(QStringLiteral("images"));
+            install.writeSettingsLines({QStringLiteral("Folder=") + folder, QStringLiteral("Key1Number=5"),
+                                        QStringLiteral("TimerEnabled=1")});
+        });
+        TForm1& f = fx.form();
+        QVERIFY(f.chk_Timer->isChecked());
+        QVERIFY(f.Timer1->isActive());
+        terminal->focus();
+        QVERIFY(pressFires(f, QStringLiteral("F4"), Label1));
+        QVERIFY(TestSupport::waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
+        QCOMPARE(fx.dialogs().messages,
+                 QStringList{QStringLiteral("撮影範囲が未指定です。\n\r[スクショ範囲指定]を行ってください。")});
+        QVERIFY(!f.chk_Timer->isChecked());
+        QVERIFY(!f.Timer1->isActive());
+        QCOMPARE(fx.setting(QStringLiteral("TimerEnabled")), QStringLiteral("0"));
+        QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }
 
     // The dispatch compares the id with slot 1, 2, 3 in turn; other ids do nothing.
