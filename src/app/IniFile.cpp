@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cctype>
 #include <cerrno>
@@ -18,6 +19,14 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// UTF-8 whatever the file says; one byte-order mark at the start is skipped,
+// anything after it is text (a second one stays a character).
+QString decode(const QByteArray& bytes) {
+    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(body);
+}
+
 QString systemError(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
@@ -28,26 +37,21 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo(path_).isDir() || !file.open(QIODevice::ReadOnly))
         throw FotomaruError(QStringLiteral("設定ファイルを読み込めません: %1\n\r%2")
-                                .arg(QFileInfo(path_).fileName(), file.errorString()));
+                                .arg(QFileInfo(path_).fileName(),
+                                     QFileInfo(path_).isDir() ? QStringLiteral("フォルダです") : file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FotomaruError(QStringLiteral("設定ファイルを読み込めません: %1\n\r%2")
                                 .arg(QFileInfo(path_).fileName(), file.errorString()));
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    parse(QString::fromUtf8(body));
+    parse(decode(bytes));
 }
 
 IniFile IniFile::fromBytes(const QByteArray& bytes, QString path) {
     IniFile ini;
     ini.path_ = std::move(path);
-    QByteArray body = bytes;
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    ini.parse(QString::fromUtf8(body));
+    ini.parse(decode(bytes));
     return ini;
 }
 
@@ -177,6 +181,10 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
+    // A line break inside a value would end the line early and turn the rest
+    // into other keys of the file: such a value cannot be stored.
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        throw FotomaruError(QStringLiteral("改行を含む値は設定ファイルに保存できません: %1").arg(key));
     Section* s = findSection(section);
     if (!s) {
         sections_.push_back(Section{section, {}});

@@ -25,6 +25,7 @@ public:
     bool readBool(const QString& section, const QString& key, bool def) const;
     bool valueExists(const QString& section, const QString& key) const;
 
+    // Throws FotomaruError for a value with a line break, which the format cannot hold.
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value);

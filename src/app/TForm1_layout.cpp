@@ -82,7 +82,7 @@ void TForm1::buildLayout() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Fotomaru　ver.1.70　　※このアプリはサイズ変更可能です"));
     setWindowIcon(AppIcons::windowIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(windowFont());
     setBackgroundRole(QPalette::Button);
@@ -218,4 +218,5 @@ void TForm1::buildLayout() {
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setVisible(false);
+    Memo1->setFocusPolicy(Qt::NoFocus);
 }

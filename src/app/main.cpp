@@ -7,6 +7,7 @@
 #include "platform/SingleInstance.h"
 #include "sound/TForm4.h"
 
+#include <csignal>
 #include <cstring>
 
 int main(int argc, char** argv) {
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
         restoreRunningInstance("TForm1");
         return 0;
     }
+
+    // A file-size limit makes a write fail with an error we can show, instead
+    // of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     FotomaruApplication app(argc, argv);
     setupApplicationLook();

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -64,13 +65,11 @@ QByteArray encodeJpeg(const QImage& image, int quality) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const bool ok = !rgb.isNull() && writeJpeg(rgb, quality, errors, &buffer, &size);
-    QByteArray bytes;
-    if (ok)
-        bytes = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
+    // The library's output buffer is ours to free, whatever happens next.
+    const std::unique_ptr<unsigned char, decltype(&std::free)> owned(buffer, &std::free);
     if (!ok)
         throw FotomaruError(QStringLiteral("画像を JPEG 形式に変換できませんでした (%1)\n\rCould not encode the JPEG image.")
                                 .arg(errors.message[0] ? QString::fromLocal8Bit(errors.message)
                                                        : QStringLiteral("out of memory")));
-    return bytes;
+    return QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
 }

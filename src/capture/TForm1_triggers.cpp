@@ -136,7 +136,7 @@ void TForm1::cb_TimerChange() {
 
 void TForm1::lbl_TimerMouseDown(Qt::MouseButton button) {
     // Shift as the server has it at this moment, not as the event recorded it.
-    if (button != Qt::RightButton || !PointerState::shiftKeyDown())
+    if (button != Qt::RightButton || !queryPointer().shift)
         return;
     const bool secondsMode = !blTimerSecMode;
     writeSettings([&](SettingsWriter& w) { w.write(Keys::blTimerSecMode, secondsMode); });

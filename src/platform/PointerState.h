@@ -1,13 +1,16 @@
 #pragma once
 #include <QPoint>
 
-// What the X server says about the pointer and the modifier keys right now,
-// not what an event queued some time ago said.
-namespace PointerState {
+// The pointer and the modifier keys as the X server has them at this moment
+// (not as a queued event reported them): the position in native screen pixels
+// and whether Shift is held.
+struct PointerState {
+    bool valid = false;  // false without an X server
+    QPoint nativePos;
+    bool shift = false;
+};
 
-// True when a Shift key is down at this moment.
-bool shiftKeyDown();
-// The pointer's position on the virtual desktop, in native X pixels.
-QPoint position();
+PointerState queryPointer();
 
-}  // namespace PointerState
+// A native screen position in Qt's global (device-independent) coordinates.
+QPoint nativeToLogical(const QPoint& nativePos);

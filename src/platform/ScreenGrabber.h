@@ -8,8 +8,10 @@ namespace ScreenGrabber {
 
 // The virtual desktop rectangle.
 QRect desktopRect();
-// A snapshot of the whole desktop (QImage::Format_RGB32, alpha forced opaque).
-// Throws FotomaruError when the X server cannot be reached.
+// A snapshot of the whole desktop (QImage::Format_RGB32, alpha forced opaque),
+// through one MIT-SHM segment kept for the program's life (plain GetImage where
+// the server cannot share memory). Throws FotomaruError when the X server
+// cannot be reached.
 QImage grabDesktop();
 
 }  // namespace ScreenGrabber

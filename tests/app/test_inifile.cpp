@@ -135,6 +135,29 @@ private slots:
         QCOMPARE(ini.toBytes(), BOM + "[System]\r\nSoundEnabled=1\r\n\r\n");
     }
 
+    void valueWithALineBreakIsRefused() {
+        // A folder name may hold a line break on Linux; written as it is, the
+        // rest of the name would become keys of the file.
+        IniFile ini = IniFile::fromBytes("[System]\r\nX=1\r\n");
+        for (const char* value : {"/tmp/a\nX=99", "/tmp/a\rb"})
+            QVERIFY_THROWS_EXCEPTION(FotomaruError, ini.writeString("System", "Folder", QString::fromUtf8(value)));
+        QCOMPARE(ini.toBytes(), BOM + "[System]\r\nX=1\r\n\r\n");
+    }
+
+    void fuzzFindings() {
+        // Inputs found by fuzzing: each must read, write and read back unchanged.
+        const QByteArray cases[] = {
+            QByteArray("x\r[System]\nX=$FF\n=\nnokey\n"),
+            QByteArray("[System]\n=\n==\n[\n]\n[]\n", 24),
+            QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[System]\nA=\0b\n", 26),
+            QByteArray("\n\xEF\xBB\xBF;[Other]\r\nk=v\r\r\n[Oth\n\n; \r\nj\n"),
+        };
+        for (const QByteArray& input : cases) {
+            const QByteArray once = IniFile::fromBytes(input).toBytes();
+            QCOMPARE(IniFile::fromBytes(once).toBytes(), once);
+        }
+    }
+
     void invalidUtf8ReadsWithoutLosingTheRest() {
         const QByteArray text = "[System]\r\nFolder=\xFF\xFE bad\r\nX=7\r\n";
         const IniFile ini = IniFile::fromBytes(text);

@@ -63,7 +63,7 @@ private slots:
     void wholeDesktop() {
         QFETCH(int, formatIndex);
         QFETCH(QString, ext);
-        FormFixture f({}, {}, false);
+        FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
         f.form().iCapLeft = 10, f.form().iCapTop = 10, f.form().iCapWidth = 5, f.form().iCapHeight = 5;

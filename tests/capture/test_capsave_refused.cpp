@@ -106,7 +106,7 @@ private slots:
     // A write that fails (here: a file-size limit, as a full disk would) shows
     // the error naming the file; no image and no temporary file is left behind.
     void writeFails() {
-        FormFixture f({}, {}, false);
+        FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
         f.form().tTxtScshoType = kWholeKey;

@@ -163,7 +163,7 @@ private slots:
     // window manager's hands; the band is 3 red pixels wide on the screen,
     // follows the pointer, and never touches the snapshot.
     void pickerWindowAndBand() {
-        FormFixture fx({}, {}, false);
+        FormFixture fx(QStringList(), {}, false);
         const QImage before = grabRootDirect();
         XWindowFacts facts;
         QImage drawn, moved, snapshotAfter;
@@ -220,7 +220,7 @@ private slots:
     // and the focus goes back to that window afterwards.
     void escapeWhileAnotherWindowHadFocus() {
         QFETCH(bool, managed);
-        FormFixture fx({}, {}, false);
+        FormFixture fx(QStringList(), {}, false);
         QProcess xterm;
         PatternWindow game(QRect(300, 300, 200, 150));
         xcb_window_t other = XCB_NONE;
@@ -258,7 +258,7 @@ private slots:
     // an error) is not hidden under it; when it is gone the picker is on top
     // with the keys again and still works.
     void messageBoxWhilePickerOpen() {
-        FormFixture fx({}, {}, false);
+        FormFixture fx(QStringList(), {}, false);
         bool pickerBelowBox = false, boxShown = false, pickerBackOnTop = false;
         whenPickerOpen([&](TForm2& picker) {
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 180"));
@@ -283,7 +283,7 @@ private slots:
     // A rectangle marked across the border of the two monitors is cut exactly,
     // pixel for pixel, and holds no red from the band.
     void cutAcrossMonitors() {
-        FormFixture fx({}, {}, false);
+        FormFixture fx(QStringList(), {}, false);
         PatternWindow pattern(QRect(1800, 100, 300, 200));
         pattern.showAndWait();
         whenPickerOpen([&](TForm2&) {
@@ -300,7 +300,7 @@ private slots:
     // The each-time capture saves exactly the marked pixels across the border
     // of the two monitors, with no trace of the band, under its own label.
     void eachTimeCaptureSavesMarkedPixels() {
-        FormFixture fx({}, {}, false);
+        FormFixture fx(QStringList(), {}, false);
         TForm1& form = fx.form();
         form.sImageSaveDir = fx.install().makeFolder(QStringLiteral("images"));
         PatternWindow pattern(QRect(1800, 100, 300, 200));
@@ -375,7 +375,7 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(QRgb, expected);
         setRootColour(QStringLiteral("#0000ff"));
-        FormFixture fx({}, {}, false);
+        FormFixture fx(QStringList(), {}, false);
         whenPickerOpen([&](TForm2&) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2300 400"));
             settle();
@@ -396,7 +396,7 @@ private slots:
     // pressed meanwhile) works on its own; the first gets the keys back and
     // finishes with its own points.
     void nestedPickers() {
-        FormFixture fx({}, {}, false);
+        FormFixture fx(QStringList(), {}, false);
         std::optional<QImage> inner;
         bool outerHasFocusAgain = false;
         TForm2* outerPicker = nullptr;

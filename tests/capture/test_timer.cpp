@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QtTest>
 
@@ -55,6 +56,8 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, unit);
 
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         FormFixture fx(lines);
         TForm1& form = fx.form();
         QCOMPARE(form.cb_Timer->count(), 14);
@@ -71,7 +74,9 @@ private slots:
         QCOMPARE(form.lbl_Timer->text(), unit);
         QCOMPARE(textColour(form.lbl_Timer) == QColor(Qt::red), unit == QStringLiteral("秒毎"));
         if (running) {
-            QVERIFY(form.Timer1->remainingTime() > interval - 500);
+            // A full interval from the end of start-up (a coarse timer may come up to 5 % early).
+            const int remaining = form.Timer1->remainingTime();
+            QVERIFY2(remaining >= interval * 95 / 100 - sinceStart.elapsed(), qPrintable(QString::number(remaining)));
             QCOMPARE(fx.setting("TimerEnabled"), QStringLiteral("1"));  // written back at start-up
         }
     }
@@ -155,17 +160,19 @@ private slots:
         const QPoint at = screenCentre(form.cb_Timer);
         xdo(QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
         settle(300);
+        QElapsedTimer sinceChoice;
+        sinceChoice.start();
         xdo(QStringLiteral("key Down Down Return"));
         QVERIFY(waitFor([&] { return fx.setting("TimerNumber") == QStringLiteral("5"); }));
         QCOMPARE(form.cb_Timer->currentText(), QStringLiteral("10"));
         QCOMPARE(form.iTimerMin, 10);
         QCOMPARE(form.Timer1->interval(), 10000);
         QVERIFY(form.Timer1->isActive());
-        QVERIFY(form.Timer1->remainingTime() > 9000);
+        QVERIFY(form.Timer1->remainingTime() >= 9500 - sinceChoice.elapsed());  // restarted
 
-        QTest::qWait(1500);
+        QTest::qWait(3000);
         form.cb_TimerChange();
-        QVERIFY(form.Timer1->remainingTime() < 9200);
+        QVERIFY(form.Timer1->remainingTime() < 9000);  // not restarted (a restart would give 9500 or more)
         QCOMPARE(form.Timer1->interval(), 10000);
     }
 

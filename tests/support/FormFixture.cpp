@@ -8,10 +8,20 @@
 #include <QtTest>
 
 FormFixture::FormFixture(const QStringList& settingsLines, const QStringList& arguments, bool show) {
-    dialogs_ = &TestDialogs::install();
-    setupApplicationLook();
     if (!settingsLines.isEmpty())
         install_.writeSettingsLines(settingsLines);
+    make(arguments, show);
+}
+
+FormFixture::FormFixture(const std::function<void(TestSupport::FakeInstall&)>& prepare,
+                         const QStringList& arguments, bool show) {
+    prepare(install_);
+    make(arguments, show);
+}
+
+void FormFixture::make(const QStringList& arguments, bool show) {
+    dialogs_ = &TestDialogs::install();
+    setupApplicationLook();
     form_ = std::make_unique<TForm1>(arguments);
     Form4 = new TForm4(form_.get());
     Form5 = new TForm5(form_.get());

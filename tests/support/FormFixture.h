@@ -3,6 +3,7 @@
 #include "support/TestDialogs.h"
 #include "support/TestSupport.h"
 
+#include <functional>
 #include <memory>
 
 // The program's windows made inside a test: a fake install folder (settings file
@@ -13,6 +14,9 @@ public:
     // `settingsLines` (key=value in section "System") are written first when given.
     explicit FormFixture(const QStringList& settingsLines = {}, const QStringList& arguments = {},
                          bool show = true);
+    // `prepare` runs on the fake install before the windows are made.
+    explicit FormFixture(const std::function<void(TestSupport::FakeInstall&)>& prepare,
+                         const QStringList& arguments = {}, bool show = true);
     ~FormFixture();
 
     TForm1& form() { return *form_; }
@@ -25,6 +29,7 @@ public:
     void close();
 
 private:
+    void make(const QStringList& arguments, bool show);
     TestSupport::FakeInstall install_;
     TestDialogs* dialogs_ = nullptr;
     std::unique_ptr<TForm1> form_;
