@@ -1,11 +1,11 @@
 // The fixed rectangle chosen in the region picker, and the each-time capture.
 #include "app/Settings.h"
 #include "app/TForm1.h"
-#include "platform/DialogService.h"
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
 #include "capture/CaptureSteps.h"
 #include "capture/TForm2.h"
+#include "platform/DialogService.h"
 
 #include <QCheckBox>
 

@@ -363,6 +363,46 @@ private slots:
         QVERIFY(fx.dialogs().all.isEmpty());
     }
 
+    // Hotkeys pressed while the picker of a button capture is open run their
+    // captures at once (the each-time hotkey in a second picker over the
+    // first); every capture saves its own picture under its own label.
+    void hotkeysWhilePickerOpen() {
+        TestSupport::FakeInstall scratch;
+        const QString images = scratch.makeFolder(QStringLiteral("images"));
+        // F9: each-time hotkey, F10: whole-desktop hotkey, no modifier.
+        FormFixture fx({"Key2Number=10", "Key3Number=11", QStringLiteral("Folder=") + images});
+        TForm1& form = fx.form();
+        const auto saved = [&](const QString& label) { return CaptureHelpers::entries(images).filter(label); };
+        whenPickerOpen([&](TForm2& outer) {
+            xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
+            QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
+            xdo(QStringLiteral("key F10"));
+            QVERIFY(waitFor([&] { return !saved(QStringLiteral("全画面(キー)")).isEmpty(); }));
+            whenPickerOpen(
+                [&](TForm2&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
+                &outer);
+            xdo(QStringLiteral("key F9"));
+            QVERIFY(waitFor([&] { return !saved(QStringLiteral("毎回範囲指定(キー)")).isEmpty(); }));
+            QVERIFY(waitFor([&] { return readyPicker() == &outer; }));
+            xdo(QStringLiteral("click 1"));
+        });
+        form.btn_CaptureClick();
+
+        QCOMPARE(CaptureHelpers::entries(images).size(), 3);
+        const auto image = [&](const QString& label) {
+            const QStringList files = saved(label);
+            return files.size() == 1 ? ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + files.first())).image
+                                     : QImage();
+        };
+        QCOMPARE(image(QStringLiteral("全画面(キー)")).size(), QSize(3200, 1080));
+        QCOMPARE(image(QStringLiteral("毎回範囲指定(キー)")).size(), QSize(40, 30));
+        const QImage own = image(QStringLiteral("毎回範囲(ボタン)"));
+        QCOMPARE(own.size(), QSize(60, 40));
+        QCOMPARE(mismatches(own, {2200, 300}, [](int, int) { return kRoot; }), 0);
+        QVERIFY(fx.dialogs().all.isEmpty());
+        QVERIFY(waitFor([&] { return wmState(form.winId()) == 1; }));
+    }
+
     // With a delay, the marked rectangle is cut from a grab taken after it:
     // what changed on the screen after the marking is what is kept.
     void delayedGrab_data() {
@@ -404,10 +444,12 @@ private slots:
             outerPicker = &outer;
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 150"));
             QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
-            whenPickerOpen([&](TForm2& second) {
-                QVERIFY(&second != outerPicker);
-                xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1"));
-            });
+            whenPickerOpen(
+                [&](TForm2& second) {
+                    QVERIFY(&second != outerPicker);
+                    xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1"));
+                },
+                &outer);
             inner = CaptureSteps::markAndCut(0);
             outerHasFocusAgain = waitFor([&] { return readyPicker() == &outer; }, 3000);
             QVERIFY(QApplication::overrideCursor() != nullptr);

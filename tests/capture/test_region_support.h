@@ -5,6 +5,7 @@
 #include "platform/X11Display.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
@@ -53,23 +54,37 @@ inline TForm2* readyPicker() {
     return p && p->isVisible() && xFocus() == xcb_window_t(p->winId()) ? p : nullptr;
 }
 
-// Runs `actions` inside the next picker's modal loop once it is ready. A picker
-// still open 15 s later is closed, so that a broken test fails instead of hanging.
-inline void whenPickerOpen(std::function<void(TForm2&)> actions) {
-    QTimer::singleShot(0, [actions] {
-        if (!TestSupport::waitFor([] { return readyPicker() != nullptr; }, 10000)) {
+// Runs `actions` inside the modal loop of the next picker that is ready (not
+// `shownBefore`, a picker already open). It is polled for, not waited for, so
+// that the actions run from the picker's own loop wherever it was opened. A
+// picker still open 15 s later is closed, so that a broken test fails instead
+// of hanging.
+inline void whenPickerOpen(std::function<void(TForm2&)> actions, const TForm2* shownBefore = nullptr) {
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    const QDeadlineTimer deadline(10000);
+    QObject::connect(poll, &QTimer::timeout, [poll, actions, shownBefore, deadline] {
+        TForm2* ready = readyPicker();
+        if (ready == shownBefore)
+            ready = nullptr;
+        if (!ready && !deadline.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!ready) {
             qWarning("the region picker did not open or did not get the keyboard focus");
             if (TForm2* p = TForm2::activePicker())
                 p->close();
             return;
         }
-        QPointer<TForm2> picker = readyPicker();
+        QPointer<TForm2> picker = ready;
         QTimer::singleShot(15000, picker, [picker] {
             qWarning("the region picker was still open: closed by the test");
             picker->close();
         });
         actions(*picker);
     });
+    poll->start();
 }
 
 // xdotool with the words of a script: "mousemove 10 10 click 1 key Escape".

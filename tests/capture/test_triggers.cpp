@@ -251,9 +251,10 @@ private slots:
         qint64 nestedMs = -1;
         int delayDuringPicker = -1;
         QElapsedTimer sinceOwnMarking;
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](TForm2& outer) {
             delayDuringPicker = form.intCaptureTimer;
-            whenPickerOpen([&](TForm2&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); });
+            whenPickerOpen([&](TForm2&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
+                           &outer);
             QElapsedTimer nested;
             nested.start();
             form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
