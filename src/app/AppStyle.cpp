@@ -1,6 +1,7 @@
 #include "app/AppStyle.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
 
@@ -17,14 +18,26 @@ public:
     }
 };
 
+void installStyle(const QString& qtStyleName) {
+    QStyle* base = qtStyleName.isEmpty() ? nullptr : QStyleFactory::create(qtStyleName);
+    // QApplication takes ownership of the style (and deletes the previous one).
+    QApplication::setStyle(base ? new HintTimingStyle(base) : new HintTimingStyle());
+}
+
 }  // namespace
 
 namespace AppStyle {
 
 void setBaseStyle(const QString& qtStyleName) {
-    QStyle* base = qtStyleName.isEmpty() ? nullptr : QStyleFactory::create(qtStyleName);
-    // QApplication takes ownership of the style.
-    QApplication::setStyle(base ? new HintTimingStyle(base) : new HintTimingStyle());
+    installStyle(qtStyleName);
+    // A palette with no roles of its own falls back to the platform's and the
+    // style's colours, and drops any palette an earlier theme had set.
+    QApplication::setPalette(QPalette());
+}
+
+void setBaseStyle(const QString& qtStyleName, const QPalette& palette) {
+    installStyle(qtStyleName);
+    QApplication::setPalette(palette);
 }
 
 }  // namespace AppStyle
