@@ -71,7 +71,7 @@ QString execValue(const QStringList& commandLine) {
 QString entryText(const QString& executable) {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
-                          "Version=1.5\n"
+                          "Version=1.4\n"
                           "Name=Fotomaru\n"
                           "Exec=%1\n"
                           "Terminal=false\n")
@@ -130,9 +130,11 @@ void writeEntry(const QString& executable) {
 
 void removeEntry() {
     const QString path = entryPath();
-    QFile file(path);
-    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    const QFileInfo info(path);
+    // Only a file (or a link, even a broken one) in the entry's place is ours to remove.
+    if (!info.isFile() && !info.isSymLink())
         return;
+    QFile file(path);
     if (!file.remove())
         throw FotomaruError(QStringLiteral("自動実行の設定を削除できません: %1\n\r%2").arg(path, file.errorString()));
 }

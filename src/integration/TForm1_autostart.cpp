@@ -9,16 +9,15 @@
 #include <QSignalBlocker>
 
 void TForm1::cb_AutoStartClick() {
-    const bool wanted = cb_AutoStart->isChecked();
     try {
-        if (wanted)
+        if (cb_AutoStart->isChecked())
             Autostart::writeEntry(AppPaths::executablePath());
         else
             Autostart::removeEntry();
     } catch (const FotomaruError&) {
         // The box shows what is really registered, without running this handler again.
         const QSignalBlocker blocker(cb_AutoStart);
-        cb_AutoStart->setChecked(!wanted);
+        cb_AutoStart->setChecked(Autostart::entryEnabled());
         throw;
     }
 }
