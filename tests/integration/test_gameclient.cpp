@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(p.pid, proc.pid());
         QCOMPARE(p.exeName, name);
         QCOMPARE(GameClient::isGameClient(p), game);
-        FormFixture f({}, {}, false);
+        FormFixture f(QStringList{}, {}, false);
         QCOMPARE(f.form().blExecUO(), game);
     }
 

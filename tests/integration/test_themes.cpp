@@ -133,7 +133,7 @@ private slots:
 
     // Every theme of the list can be chosen and gives its own look.
     void everyListedThemeApplies() {
-        FormFixture f({}, {}, false);
+        FormFixture f(QStringList{}, {}, false);
         QSet<QRgb> buttons;
         for (int i = 0; i < f.form().cmb_Color->count(); ++i) {
             const QString name = f.form().cmb_Color->itemText(i);
