@@ -131,6 +131,28 @@ private slots:
         QCOMPARE(f.setting(QStringLiteral("sThemeName")), QStringLiteral("Sky"));
     }
 
+    // A theme change registers the three hotkeys again: stored clashing
+    // combinations warn again after each registration, and a hotkey still
+    // fires afterwards.
+    void themeChangeRegistersHotkeysAgain() {
+        const QString clash = QStringLiteral(
+            "キーの組み合わせが同じです。\n\r\n\r特に理由が無ければ異なるキーにすることをオススメします。");
+        // F12 without a modifier on slots 1 and 3.
+        FormFixture f({QStringLiteral("Key1Number=13"), QStringLiteral("Key3Number=13")});
+        if (f.form().cb_Key1->count() == 0)
+            QSKIP("the hotkey lists are not built in this checkout");
+        QCOMPARE(f.dialogs().messages.count(clash), 2);
+        chooseTheme(f.form(), QStringLiteral("Carbon"));
+        QCOMPARE(f.dialogs().messages.count(clash), 4);
+        chooseTheme(f.form(), QStringLiteral("Windows"));
+        QCOMPARE(f.dialogs().messages.count(clash), 6);
+
+        // Slot 1 was registered first, so F12 runs its capture.
+        f.form().tTxtScshoType.clear();
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12")}), 0);
+        QVERIFY(TestSupport::waitFor([&] { return f.form().tTxtScshoType == QStringLiteral("固定範囲(キー)"); }));
+    }
+
     // Every theme of the list can be chosen and gives its own look.
     void everyListedThemeApplies() {
         FormFixture f(QStringList{}, {}, false);
