@@ -139,8 +139,6 @@ private slots:
             "キーの組み合わせが同じです。\n\r\n\r特に理由が無ければ異なるキーにすることをオススメします。");
         // F12 without a modifier on slots 1 and 3.
         FormFixture f({QStringLiteral("Key1Number=13"), QStringLiteral("Key3Number=13")});
-        if (f.form().cb_Key1->count() == 0)
-            QSKIP("the hotkey lists are not built in this checkout");
         QCOMPARE(f.dialogs().messages.count(clash), 2);
         chooseTheme(f.form(), QStringLiteral("Carbon"));
         QCOMPARE(f.dialogs().messages.count(clash), 4);
