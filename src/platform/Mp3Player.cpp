@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -76,9 +77,18 @@ void Mp3Player::open(const QString& path) {
         cannotOpen(path, reasonFromErrno(EISDIR));
 
     auto decoder = std::make_unique<Decoder>();
-    decoder->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on open: a named pipe must not hold the window.
+    decoder->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (decoder->fd < 0)
         cannotOpen(path, reasonFromErrno(errno));
+    struct stat st;
+    if (::fstat(decoder->fd, &st) != 0)
+        cannotOpen(path, reasonFromErrno(errno));
+    if (S_ISDIR(st.st_mode))
+        cannotOpen(path, reasonFromErrno(EISDIR));
+    if (!S_ISREG(st.st_mode))
+        cannotOpen(path, QStringLiteral("通常のファイルではありません。"));
+    ::fcntl(decoder->fd, F_SETFL, ::fcntl(decoder->fd, F_GETFL) & ~O_NONBLOCK);
 
     int error = MPG123_OK;
     decoder->handle = mpg123_new(nullptr, &error);

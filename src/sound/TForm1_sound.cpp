@@ -6,6 +6,7 @@
 #include "platform/DialogService.h"
 #include "platform/PulseTone.h"
 #include "platform/SystemSound.h"
+#include "platform/WindowStyle.h"
 #include "sound/MediaPlayer.h"
 #include "sound/SoundTable.h"
 #include "sound/TForm4.h"
@@ -33,17 +34,6 @@ QStringList entriesOf(const QComboBox* list) {
     for (int i = 0; i < list->count(); ++i)
         entries << list->itemText(i);
     return entries;
-}
-
-// Switches the window's stay-on-top style; a top-level window is shown again
-// after its flags change, as Qt hides it for that.
-void setStayOnTop(QWidget* window, bool on) {
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
-        return;
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    if (visible)
-        window->show();
 }
 
 }  // namespace
@@ -204,11 +194,13 @@ void TForm1::btn_PlayClick() {
 void TForm1::lbl_SoundRndClick() {
     // A normal window while the dialog is up, so the dialog stays above it;
     // afterwards the window gets back the style it had.
-    const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    setStayOnTop(this, false);
+    const bool wasOnTop = WindowStyle::isStayOnTop(this);
+    if (wasOnTop)
+        WindowStyle::setStayOnTop(this, false);
     if (Form4)
         Form4->exec();
-    setStayOnTop(this, wasOnTop);
+    if (wasOnTop)
+        WindowStyle::setStayOnTop(this, true);
     writeSettings([&](SettingsWriter& w) {
         w.write(Keys::chF2RND, chF2RND);
         w.write(Keys::chF2RND1, chF2RND1);
