@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
+
 namespace {
 
 xcb_window_t shownWindow(QWidget* window) {
@@ -53,7 +55,8 @@ void setStayOnTop(QWidget* window, bool on) {
     xcb_send_event(d.connection(), 0, d.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ev));
-    xcb_flush(d.connection());
+    // A round trip: the request is handled before this connection closes.
+    free(xcb_get_input_focus_reply(d.connection(), xcb_get_input_focus(d.connection()), nullptr));
 }
 
 }  // namespace WindowStyle

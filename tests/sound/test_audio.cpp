@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <array>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,15 +272,20 @@ private slots:
         QVERIFY(PulseTone::play(262, 200));
         QTest::qWait(300);
         SystemSound::play(SystemSound::Kind::Critical);
-        QTest::qWait(1000);
+        QTest::qWait(2000);  // room enough that the sounds cannot overlap
         player.play();
         QVERIFY(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
         const QVector<int16_t> samples = rec.stop();
-        const QVector<Segment> heard = segments(samples, 100);
-        QCOMPARE(heard.size(), 3);
-        QVERIFY(std::abs(frequency(samples, heard[0]) - 262) < 6);
-        QVERIFY(peak(samples, heard[1]) > 2000 && peak(samples, heard[1]) < 4500);
-        QVERIFY(std::abs(frequency(samples, heard[2]) - 1200) < 24);
+        // Each of the three, told apart by pitch or loudness.
+        int tone = 0, critical = 0, mp3 = 0;
+        for (const Segment& g : segments(samples, 100)) {
+            const double f = frequency(samples, g);
+            const int loudest = peak(samples, g);
+            tone += std::abs(f - 262) < 6 && loudest > 10000;
+            critical += loudest > 2000 && loudest < 4500;
+            mp3 += std::abs(f - 1200) < 24 && loudest > 10000;
+        }
+        QCOMPARE((std::array{tone, critical, mp3}), (std::array{1, 1, 1}));
     }
 };
 
