@@ -131,7 +131,9 @@ void Mp3Player::play() {
     worker_ = std::thread([decoder = decoder_.get(), out = output_.get(), playing = playing_] {
         using Clock = PulseOutput::Clock;
         using std::chrono::seconds;
-        if (out->open("Fotomaru MP3", int(decoder->rate), decoder->channels, Clock::now() + seconds(2))) {
+        // A second ahead in the server: a busy machine does not break the sound
+        // up, and closing still cuts it off at once (the stream is dropped).
+        if (out->open("Fotomaru MP3", int(decoder->rate), decoder->channels, 1000, Clock::now() + seconds(2))) {
             std::vector<unsigned char> buffer(32 * 1024);
             for (;;) {
                 size_t got = 0;

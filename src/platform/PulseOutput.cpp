@@ -34,7 +34,7 @@ bool PulseOutput::waitUntil(const std::function<bool()>& done, Clock::time_point
     }
 }
 
-bool PulseOutput::open(const char* streamName, int rate, int channels, Clock::time_point deadline) {
+bool PulseOutput::open(const char* streamName, int rate, int channels, int bufferMs, Clock::time_point deadline) {
     if (!loop_ || context_)
         return false;
     context_ = pa_context_new(pa_mainloop_get_api(loop_), "Fotomaru");
@@ -55,10 +55,9 @@ bool PulseOutput::open(const char* streamName, int rate, int channels, Clock::ti
     stream_ = pa_stream_new(context_, streamName, &spec, nullptr);
     if (!stream_)
         return false;
-    // A short buffer: playback starts soon after the first samples arrive.
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(100 * PA_USEC_PER_MSEC, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferMs) * PA_USEC_PER_MSEC, &spec));
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);

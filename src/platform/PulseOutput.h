@@ -23,9 +23,11 @@ public:
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
-    // Connects and opens a stream of signed 16-bit little-endian samples.
-    // False when there is no server, it refused, or it did not answer in time.
-    bool open(const char* streamName, int rate, int channels, Clock::time_point deadline);
+    // Connects and opens a stream of signed 16-bit little-endian samples whose
+    // server-side buffer holds about `bufferMs`; playback starts once it is full
+    // (or when drained). False when there is no server, it refused, or it did
+    // not answer in time.
+    bool open(const char* streamName, int rate, int channels, int bufferMs, Clock::time_point deadline);
     // Queues the bytes, waiting for room in the server's buffer.
     bool write(const void* data, std::size_t bytes, Clock::time_point deadline);
     // Waits until everything queued has been played.

@@ -30,7 +30,8 @@ bool play(int frequencyHz, int durationMs) {
     // Bounded waits: a frozen server costs at most about a second.
     const auto start = Clock::now();
     PulseOutput out;
-    if (!out.open("Fotomaru tone", kRate, 1, start + std::chrono::milliseconds(1000)))
+    // The whole tone fits the server's buffer: written at once, it cannot break up.
+    if (!out.open("Fotomaru tone", kRate, 1, std::max(durationMs, 20), start + std::chrono::milliseconds(1000)))
         return false;
     const auto end = Clock::now() + std::chrono::milliseconds(durationMs + 1000);
     return out.write(samples.data(), samples.size() * sizeof(int16_t), end) && out.drain(end);

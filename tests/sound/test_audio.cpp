@@ -9,8 +9,6 @@
 
 #include <QtTest>
 
-#include <array>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,14 +276,20 @@ private slots:
         const QVector<int16_t> samples = rec.stop();
         // Each of the three, told apart by pitch or loudness.
         int tone = 0, critical = 0, mp3 = 0;
+        QString seen;
         for (const Segment& g : segments(samples, 100)) {
             const double f = frequency(samples, g);
             const int loudest = peak(samples, g);
             tone += std::abs(f - 262) < 6 && loudest > 10000;
             critical += loudest > 2000 && loudest < 4500;
             mp3 += std::abs(f - 1200) < 24 && loudest > 10000;
+            seen += QStringLiteral("[%1 s for %2 s, %3 Hz, peak %4] ")
+                        .arg(g.startSeconds())
+                        .arg(g.seconds())
+                        .arg(f)
+                        .arg(loudest);
         }
-        QCOMPARE((std::array{tone, critical, mp3}), (std::array{1, 1, 1}));
+        QVERIFY2(tone == 1 && critical == 1 && mp3 == 1, qPrintable(seen));
     }
 };
 

@@ -434,6 +434,7 @@ private slots:
         }
         const WId mainId = f.windowHandle()->winId();
         bool shownAbove = false, mainNormal = false, centred = false, groupFollows = false, mainFieldFollows = false;
+        QString places;
         QTimer::singleShot(0, [&] {
             TForm4* d = Form4;
             if (!QTest::qWaitForWindowExposed(d)) {
@@ -445,7 +446,10 @@ private slots:
             shownAbove = d->isModal() && d->windowHandle()->transientParent() == f.windowHandle() &&
                          order.indexOf(d->windowHandle()->winId()) > order.indexOf(mainId) &&
                          order.indexOf(mainId) >= 0;
-            centred = (d->frameGeometry().center() - f.frameGeometry().center()).manhattanLength() < 40;
+            centred = TestSupport::waitFor(
+                [&] { return (d->frameGeometry().center() - f.frameGeometry().center()).manhattanLength() < 40; },
+                2000);
+            QDebug(&places) << d->frameGeometry() << f.frameGeometry();
             QTest::mouseClick(d->chkRND, Qt::LeftButton);
             groupFollows = d->GroupBox1->isEnabled() && d->chkRND2->isEnabled();
             mainFieldFollows = f.chF2RND;
@@ -463,7 +467,7 @@ private slots:
         QVERIFY(!Form4->isVisible());
         QVERIFY(shownAbove);
         QVERIFY(mainNormal);
-        QVERIFY(centred);
+        QVERIFY2(centred, qPrintable(places));
         QVERIFY(groupFollows);
         QVERIFY(mainFieldFollows);
         // The style it had before, on the same native window.
