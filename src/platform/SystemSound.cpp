@@ -27,6 +27,11 @@ class Player {
 public:
     Player() : thread_([this] { run(); }) { thread_.detach(); }
 
+    bool idle() {
+        std::lock_guard lock(mutex_);
+        return queue_.empty() && !busy_;
+    }
+
     void request(Kind kind) {
         {
             std::lock_guard lock(mutex_);
@@ -66,6 +71,7 @@ private:
                 std::unique_lock lock(mutex_);
                 wake_.wait_for(lock, std::chrono::seconds(1), [this] { return !queue_.empty() || anyDone(); });
                 requests.swap(queue_);
+                busy_ = !requests.empty();
                 const auto now = Clock::now();
                 for (auto it = playing_.begin(); it != playing_.end();) {
                     if ((*it)->done || now - (*it)->started > kLongest) {
@@ -82,6 +88,8 @@ private:
             ended.clear();
             for (Kind kind : requests)
                 start(kind);
+            std::lock_guard lock(mutex_);
+            busy_ = false;
         }
     }
 
@@ -136,6 +144,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Kind> queue_;
+    bool busy_ = false;  // requests taken from the queue are being started
     std::vector<std::unique_ptr<Playing>> playing_;
     std::thread thread_;
 };
@@ -150,6 +159,10 @@ Player& player() {
 
 void play(Kind kind) {
     player().request(kind);
+}
+
+bool idle() {
+    return player().idle();
 }
 
 }  // namespace SystemSound

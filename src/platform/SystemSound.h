@@ -13,6 +13,10 @@ enum class Kind {
 // again (each sound makes its own connection).
 void play(Kind kind);
 
+// True when every request so far has been handed to the audio server (or
+// given up): nothing waits or is being connected. Sounds may still be heard.
+bool idle();
+
 // The event id of the freedesktop sound theme that stands for `kind`.
 const char* eventId(Kind kind);
 

@@ -226,6 +226,8 @@ private slots:
         QVERIFY(!played);
         QVERIFY(msToRun([] { SystemSound::play(SystemSound::Kind::Default); }) < 100);
         QVERIFY(msToRun([] { SystemSound::play(SystemSound::Kind::Critical); }) < 100);
+        // Given up quickly in the background too (the server is named when connecting).
+        QVERIFY(QTest::qWaitFor(SystemSound::idle, 3000));
         Mp3Player player;
         player.open(low_);  // the file itself is fine
         player.play();
@@ -247,7 +249,9 @@ private slots:
         QVERIFY(msToRun([&] { player.play(); }) < 100);
         QTest::qWait(300);
         QVERIFY(msToRun([&] { player.close(); }) < 500);
+        // Only the background thread may wait for the server; it goes on once the server does.
         server.thaw();
+        QVERIFY(QTest::qWaitFor(SystemSound::idle, 35000));
     }
 
     void serverThatComesBackIsUsedAgain() {
@@ -258,6 +262,7 @@ private slots:
         server.stop();
         QVERIFY(!PulseTone::play(440, 200));
         SystemSound::play(SystemSound::Kind::Critical);
+        QVERIFY(QTest::qWaitFor(SystemSound::idle, 3000));
         Mp3Player player;
         player.open(high_);
         player.play();
@@ -270,7 +275,8 @@ private slots:
         QVERIFY(PulseTone::play(262, 200));
         QTest::qWait(300);
         SystemSound::play(SystemSound::Kind::Critical);
-        QTest::qWait(2000);  // room enough that the sounds cannot overlap
+        QVERIFY(QTest::qWaitFor(SystemSound::idle, 3000));
+        QTest::qWait(1500);  // room enough that the sounds cannot overlap
         player.play();
         QVERIFY(QTest::qWaitFor([&] { return !player.isPlaying(); }, 5000));
         const QVector<int16_t> samples = rec.stop();

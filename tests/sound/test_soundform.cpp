@@ -4,7 +4,7 @@
 #include "app/FotomaruError.h"
 #include "sound/MediaPlayer.h"
 #include "sound/SoundCheck.h"
-#include "sound/SoundFixture.h"
+#include "sound/SoundFolders.h"
 #include "sound/TForm4.h"
 #include "support/FormFixture.h"
 
@@ -37,7 +37,7 @@ const QString kSwitchedOff =
     QStringLiteral("選択されたフォルダにMP3が含まれていないため、\n\rランダム撮影音設定をオフに切り替えました");
 
 // Folders 1, 2 and 4 with a bit of everything; folder 3 does not exist.
-const SoundFixture::Folders kMixedFolders = {
+const SoundFolders::Folders kMixedFolders = {
     {1, {QStringLiteral("b.mp3"), QStringLiteral("a.MP3"), QStringLiteral("notes.txt"), QStringLiteral("sub.mp3/"),
          QStringLiteral("song.mp3.bak")}},
     {2, {QStringLiteral(".hidden.mp3")}},
@@ -45,7 +45,7 @@ const SoundFixture::Folders kMixedFolders = {
 };
 
 // Folder counts 3, 2, 5 and 1.
-const SoundFixture::Folders kCounted = {
+const SoundFolders::Folders kCounted = {
     {1, {"a1.mp3", "a2.mp3", "a3.mp3"}},
     {2, {"b1.mp3", "b2.mp3"}},
     {3, {"c1.mp3", "c2.mp3", "c3.mp3", "c4.mp3", "c5.mp3"}},
@@ -90,6 +90,17 @@ QList<WId> stacking() {
     return ids;
 }
 
+QString mp3(FormFixture& fx, int folder, const QString& name) {
+    return SoundFolders::path(fx.install(), folder, name);
+}
+
+// "<k>" in a text becomes the path of sound folder k.
+QString expand(QString text, const QString& installDir) {
+    for (int k = 1; k <= 4; ++k)
+        text.replace(QStringLiteral("<%1>").arg(k), installDir + QStringLiteral("/mp3/%1").arg(k));
+    return text;
+}
+
 bool onTop(QWidget* w) {
     return WindowStyle::isStayOnTop(w);
 }
@@ -109,15 +120,15 @@ private slots:
     }
 
     void soundListHoldsBuiltInsThenEachFolder() {
-        SoundFixture fx(kMixedFolders);
+        FormFixture fx(SoundFolders::make(kMixedFolders));
         TForm1& f = fx.form();
         const QStringList shown = entries(f.cmb_Sound);
         QCOMPARE(shown.mid(0, 23), kCaptions);
         // Letter case of the extension does not matter, sub-folders and hidden
         // entries count, other names do not; folder 1 first, each folder by name.
         QCOMPARE(shown.mid(23), (QStringList{"a.MP3", "b.mp3", "sub.mp3", ".hidden.mp3", "b.mp3", "z.mp3"}));
-        QCOMPARE(f.slMP3, (QStringList{fx.mp3(1, "a.MP3"), fx.mp3(1, "b.mp3"), fx.mp3(1, "sub.mp3"),
-                                       fx.mp3(2, ".hidden.mp3"), fx.mp3(4, "b.mp3"), fx.mp3(4, "z.mp3")}));
+        QCOMPARE(f.slMP3, (QStringList{mp3(fx, 1, "a.MP3"), mp3(fx, 1, "b.mp3"), mp3(fx, 1, "sub.mp3"),
+                                       mp3(fx, 2, ".hidden.mp3"), mp3(fx, 4, "b.mp3"), mp3(fx, 4, "z.mp3")}));
         QCOMPARE(f.iRndSnd_0, 23);
         QCOMPARE((std::array{f.iRndSnd_1, f.iRndSnd_2, f.iRndSnd_3, f.iRndSnd_4}), (std::array{3, 1, 0, 2}));
     }
@@ -139,21 +150,12 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(int, index);
         QFETCH(QString, file);
-        auto expand = [](QString text, const QString& base) {
-            for (int k = 1; k <= 4; ++k)
-                text.replace(QStringLiteral("<%1>").arg(k), base + QStringLiteral("/mp3/%1").arg(k));
-            return text;
-        };
-        QString storedPath;
-        SoundFixture fx(kMixedFolders, {}, {}, [&](SoundFixture& self) {
-            storedPath = expand(stored, self.install().dir());
-            self.install().writeSettingsLines({QStringLiteral("SoundName=") + storedPath});
-        });
+        FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundName=") + stored}));
         TForm1& f = fx.form();
         QCOMPARE(f.cmb_Sound->currentIndex(), index);
         QCOMPARE(f.MediaPlayer1->FileName, expand(file, fx.install().dir()));
         // The key keeps its value until the user chooses another entry.
-        QCOMPARE(fx.setting(QStringLiteral("SoundName")), storedPath);
+        QCOMPARE(fx.setting(QStringLiteral("SoundName")), expand(stored, fx.install().dir()));
     }
 
     void soundSwitchEnablesItsControls_data() {
@@ -190,14 +192,16 @@ private slots:
             QCOMPARE(fx.setting(QStringLiteral("SoundName")), QStringLiteral("中ラ"));
         }
         ino_t before = 0;
-        SoundFixture fx({}, {QStringLiteral("SoundName=中ラ")}, {},
-                        [&](SoundFixture& self) { before = inodeOf(self.install().settingsPath()); });
+        FormFixture fx([&](TestSupport::FakeInstall& install) {
+            install.writeSettingsLines({QStringLiteral("SoundName=中ラ")});
+            before = inodeOf(install.settingsPath());
+        });
         QVERIFY(before != 0);
         QCOMPARE(inodeOf(fx.install().settingsPath()), before);  // the file was not written
     }
 
     void userChoiceIsStoredAndPlaysNothing() {
-        SoundFixture fx(kMixedFolders, {QStringLiteral("SoundEnabled=1")}, {{QStringLiteral("z.mp3"), beep_}});
+        FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundEnabled=1")}, {{QStringLiteral("z.mp3"), beep_}}));
         TForm1& f = fx.form();
         f.cmb_Sound->setFocus();
         const QVector<int16_t> samples = recordDuring([&] {
@@ -206,8 +210,8 @@ private slots:
             QTest::keyClick(f.cmb_Sound, Qt::Key_End);
         });
         QCOMPARE(f.cmb_Sound->currentIndex(), 28);
-        QCOMPARE(fx.setting(QStringLiteral("SoundName")), fx.mp3(4, QStringLiteral("z.mp3")));
-        QCOMPARE(f.MediaPlayer1->FileName, fx.mp3(4, QStringLiteral("z.mp3")));
+        QCOMPARE(fx.setting(QStringLiteral("SoundName")), mp3(fx, 4, QStringLiteral("z.mp3")));
+        QCOMPARE(f.MediaPlayer1->FileName, mp3(fx, 4, QStringLiteral("z.mp3")));
         QVERIFY(silent(samples));
         QVERIFY(fx.dialogs().all.isEmpty());
     }
@@ -229,8 +233,8 @@ private slots:
         QFETCH(int, minPeak);
         QFETCH(int, maxPeak);
         QFETCH(double, seconds);
-        SoundFixture fx({{2, {QStringLiteral("beep.mp3")}}}, {QStringLiteral("SoundEnabled=1")},
-                        {{QStringLiteral("beep.mp3"), beep_}});
+        FormFixture fx(SoundFolders::make({{2, {QStringLiteral("beep.mp3")}}}, {QStringLiteral("SoundEnabled=1")},
+                        {{QStringLiteral("beep.mp3"), beep_}}));
         TForm1& f = fx.form();
         f.cmb_Sound->setCurrentIndex(f.cmb_Sound->findText(entry));
         if (entry.endsWith(QStringLiteral(".mp3")))
@@ -249,18 +253,15 @@ private slots:
     }
 
     void mp3GoneSincePlayShowsAnErrorNamingIt() {
-        SoundFixture fx({{1, {QStringLiteral("beep.mp3")}}}, {QStringLiteral("SoundEnabled=1")},
-                        {{QStringLiteral("beep.mp3"), beep_}}, [](SoundFixture& self) {
-                            self.install().writeSettingsLines(
-                                {QStringLiteral("SoundEnabled=1"),
-                                 QStringLiteral("SoundName=") + self.mp3(1, QStringLiteral("beep.mp3"))});
-                        });
+        FormFixture fx(SoundFolders::make({{1, {QStringLiteral("beep.mp3")}}},
+                                          {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=<1>/beep.mp3")},
+                                          {{QStringLiteral("beep.mp3"), beep_}}));
         TForm1& f = fx.form();
         QCOMPARE(f.cmb_Sound->currentIndex(), 23);
-        QVERIFY(QFile::remove(fx.mp3(1, QStringLiteral("beep.mp3"))));
+        QVERIFY(QFile::remove(mp3(fx, 1, QStringLiteral("beep.mp3"))));
         QTest::mouseClick(f.btn_Play, Qt::LeftButton);
         QCOMPARE(fx.dialogs().errors.size(), 1);
-        QVERIFY(fx.dialogs().errors[0].contains(fx.mp3(1, QStringLiteral("beep.mp3"))));
+        QVERIFY(fx.dialogs().errors[0].contains(mp3(fx, 1, QStringLiteral("beep.mp3"))));
         QVERIFY(fx.dialogs().errors[0].contains(QStringLiteral("見つかりません")));
     }
 
@@ -292,10 +293,8 @@ private slots:
     }
 
     void captureSoundThatCannotOpenStillClearsTheFlag() {
-        SoundFixture fx({{1, {QStringLiteral("broken.mp3")}}}, {}, {}, [](SoundFixture& self) {
-            self.install().writeSettingsLines({QStringLiteral("SoundEnabled=1"),
-                                               QStringLiteral("SoundName=") + self.mp3(1, "broken.mp3")});
-        });
+        FormFixture fx(SoundFolders::make({{1, {QStringLiteral("broken.mp3")}}},
+                                          {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=<1>/broken.mp3")}));
         TForm1& f = fx.form();
         f.blPlaySound = true;
         QVERIFY_THROWS_EXCEPTION(FotomaruError, f.playSound());
@@ -303,12 +302,12 @@ private slots:
     }
 
     void randomSoundTableAtStartUp() {
-        SoundFixture fx(kCounted, {QStringLiteral("chF2RND=1"), QStringLiteral("chF2RND2=1"),
-                                   QStringLiteral("chF2RND4=1")});
+        FormFixture fx(SoundFolders::make(kCounted, {QStringLiteral("chF2RND=1"), QStringLiteral("chF2RND2=1"),
+                                   QStringLiteral("chF2RND4=1")}));
         TForm1& f = fx.form();
         QCOMPARE(f.iMp3Cnt, 3);
         QCOMPARE(f.aryData, (std::vector<int>{26, 27, 33}));
-        QVERIFY(fx.startupMessages.isEmpty());
+        QVERIFY(fx.dialogs().messages.isEmpty());
         QVERIFY(f.chF2RND);
         // The dialog loads the main window's choice when it is made.
         QVERIFY(Form4->chkRND->isChecked() && Form4->GroupBox1->isEnabled());
@@ -327,9 +326,9 @@ private slots:
     }
     void randomSoundSwitchesOffAtStartUp() {
         QFETCH(QStringList, settings);
-        SoundFixture fx({{1, {QStringLiteral("a.mp3")}}, {2, {QStringLiteral("notes.txt")}}}, settings);
+        FormFixture fx(SoundFolders::make({{1, {QStringLiteral("a.mp3")}}, {2, {QStringLiteral("notes.txt")}}}, settings));
         TForm1& f = fx.form();
-        QCOMPARE(fx.startupMessages, QStringList{kSwitchedOff});
+        QCOMPARE(fx.dialogs().messages, QStringList{kSwitchedOff});
         QVERIFY(!f.chF2RND);
         QCOMPARE(fx.setting(QStringLiteral("chF2RND")), QStringLiteral("0"));
         // The folder choices stay as they were.
@@ -345,10 +344,10 @@ private slots:
         for (const auto& [k, names] : kCounted)
             for (const QString& n : names)
                 content[n] = beep_;
-        SoundFixture fx(kCounted,
+        FormFixture fx(SoundFolders::make(kCounted,
                         {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=中ラ"), QStringLiteral("chF2RND=1"),
                          QStringLiteral("chF2RND2=1"), QStringLiteral("chF2RND4=1")},
-                        content);
+                        content));
         TForm1& f = fx.form();
         const ino_t settingsFile = inodeOf(fx.install().settingsPath());
         std::set<int> drawn;
@@ -426,7 +425,7 @@ private slots:
     void dialogStoresTheChoiceHoweverItCloses() {
         QFETCH(QString, closeBy);
         QFETCH(bool, mainOnTop);
-        SoundFixture fx(kCounted, {QStringLiteral("SoundEnabled=1")});
+        FormFixture fx(SoundFolders::make(kCounted, {QStringLiteral("SoundEnabled=1")}));
         TForm1& f = fx.form();
         if (mainOnTop) {
             WindowStyle::setStayOnTop(&f, true);
@@ -484,7 +483,7 @@ private slots:
     }
 
     void dialogChoiceOfEmptyFoldersSwitchesOff() {
-        SoundFixture fx({{1, {QStringLiteral("a.mp3")}}}, {QStringLiteral("SoundEnabled=1")});
+        FormFixture fx(SoundFolders::make({{1, {QStringLiteral("a.mp3")}}}, {QStringLiteral("SoundEnabled=1")}));
         TForm1& f = fx.form();
         auto chooseFolder3 = [&] {
             QTimer::singleShot(0, [&] {
