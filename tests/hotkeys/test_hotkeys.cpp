@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QPainter>
 #include <QtTest>
 
 using namespace KeyRig;
@@ -370,10 +371,17 @@ private slots:
             QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2}_\\d{3}_全画面\\(キー\\)\\.png$"));
         QVERIFY2(name.match(files[0]).hasMatch(), qPrintable(files[0]));
         QVERIFY(fx.dialogs().all.isEmpty());
-        // The whole root window as it is on the screen (nothing on it moves meanwhile).
-        const QImage saved = QImage(folder + QLatin1Char('/') + files[0]).convertToFormat(QImage::Format_RGB32);
-        const QImage screen = TestSupport::grabRootDirect();
+        // The whole root window as it is on the screen. The main window itself
+        // repaints after the capture (its image list gains the new file), so
+        // its frame is left out of the comparison.
+        QImage saved = QImage(folder + QLatin1Char('/') + files[0]).convertToFormat(QImage::Format_RGB32);
+        QImage screen = TestSupport::grabRootDirect();
         QCOMPARE(saved.size(), screen.size());
+        const QRect mainWindow = fx.form().frameGeometry();
+        for (QImage* img : {&saved, &screen}) {
+            QPainter p(img);
+            p.fillRect(mainWindow, Qt::black);
+        }
         QVERIFY(saved == screen);
     }
 
