@@ -45,8 +45,12 @@ public:
         process_.start(QStringLiteral("bash"),
                        {QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" sleep 60"), windowsPath});
         process_.waitForStarted(5000);
-        // Wait until bash has replaced itself with the program.
-        TestSupport::waitFor([&] { return readProcessNames(pid()).comm == QStringLiteral("sleep"); });
+        // Wait until bash has replaced itself with the program; the kernel
+        // names the process a moment before its arguments can be read.
+        TestSupport::waitFor([&] {
+            const ProcessNames p = readProcessNames(pid());
+            return p.comm == QStringLiteral("sleep") && !p.argv0Name.isEmpty();
+        });
     }
     ~WineLikeProcess() {
         process_.kill();

@@ -447,7 +447,7 @@ private slots:
                          order.indexOf(mainId) >= 0;
             centred = TestSupport::waitFor(
                 [&] { return (d->frameGeometry().center() - f.frameGeometry().center()).manhattanLength() < 40; },
-                2000);
+                10000);  // the window manager places it; slow when the machine is busy
             QDebug(&places) << d->frameGeometry() << f.frameGeometry();
             QTest::mouseClick(d->chkRND, Qt::LeftButton);
             groupFollows = d->GroupBox1->isEnabled() && d->chkRND2->isEnabled();
