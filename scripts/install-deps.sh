@@ -9,7 +9,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config ccache qt6-base-dev qt6-base-privat
 run_pkgs=(libcanberra-pulse sound-theme-freedesktop fonts-noto-cjk xvfb xauth openbox
   x11-xserver-utils pulseaudio)
 test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils pulseaudio-utils
-  pngcheck libjpeg-turbo-progs sox lame inotify-tools)
+  pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
 bench_pkgs=(scrot maim imagemagick inotify-tools)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")

@@ -1,23 +1,123 @@
 // The image folder, the image list with count and total size, and the size cap.
+#include "app/FotomaruError.h"
 #include "app/Settings.h"
 #include "app/TForm1.h"
 #include "app/widgets/TEdit.h"
+#include "app/widgets/TLabel.h"
+#include "app/widgets/TListBox.h"
+#include "library/ImageListing.h"
+#include "library/LibraryFunctions.h"
+#include "platform/DialogService.h"
+#include "platform/Launcher.h"
+#include "platform/Trash.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 
 bool FolderExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-int TForm1::FileSearch(const QString&, const QString&) { return 0; }
-void TForm1::CountImages() {}
-void TForm1::CalcFolderSizeAndDelete() {}
-void TForm1::btn_FolderClick() {}
-void TForm1::btn_OpenFolderClick() {}
+bool MoveToRecycleBin(const QString& path, bool /*showProgress: the move is silent*/) {
+    return Trash::moveToTrash(path).moved;
+}
+
+QString imagePath(const QString& folder, const QString& name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+int TForm1::FileSearch(const QString& SearchDir, const QString& SearchName) {
+    // Hidden files count too. Only files are images: a folder named "x.png" is not one.
+    const auto found = ImageListing::findFiles(SearchDir, SearchName);
+    for (const auto& entry : found) {
+        slPNGJPG.append(entry.name);
+        FTotalSize += entry.size;
+    }
+    return int(found.size());
+}
+
+void TForm1::CountImages() {
+    if (sImageSaveDir.size() < 2 || !FolderExists(sImageSaveDir))
+        return;
+    slPNGJPG.clear();
+    FTotalSize = 0;
+    FileSearch(sImageSaveDir, QStringLiteral("*.png"));
+    FileSearch(sImageSaveDir, QStringLiteral("*.jpg"));
+    ImageListing::sortByCollation(slPNGJPG);
+    // Descending: the names begin with the capture time, so the newest is at the top.
+    QStringList shown;
+    shown.reserve(slPNGJPG.size());
+    for (auto it = slPNGJPG.crbegin(); it != slPNGJPG.crend(); ++it)
+        shown.append(*it);
+    const int count = int(slPNGJPG.size());
+    slPNGJPG.clear();
+    // One repaint for the whole list, however long.
+    lb_PicList->setUpdatesEnabled(false);
+    lb_PicList->clear();
+    lb_PicList->addItems(shown);
+    lb_PicList->setUpdatesEnabled(true);
+    lb_PicList->update();
+    lbl_Size->setText(ImageListing::sizeLabel(count, FTotalSize));
+}
+
+void TForm1::CalcFolderSizeAndDelete() {
+    if (!chk_Capa->isChecked())
+        return;
+    const QString text = edt_Capa->text();
+    const auto cap = ImageListing::parseCapacity(text);
+    if (!cap)
+        throw FotomaruError(QStringLiteral("'%1' は有効な整数値ではありません").arg(text));
+    const qint64 capBytes = ImageListing::capacityBytes(*cap);
+    while (FTotalSize > capBytes && lb_PicList->count() > 0) {
+        const int before = lb_PicList->count();
+        const QString oldest = imagePath(sImageSaveDir, lb_PicList->item(before - 1)->text());
+        // Only files are listed; a folder that has taken an image's name since is never moved.
+        const bool moved = !QFileInfo(oldest).isDir() && MoveToRecycleBin(oldest, false);
+        CountImages();
+        // A move that failed or did not shorten the list would only repeat itself.
+        if (!moved || lb_PicList->count() >= before)
+            break;
+    }
+}
+
+void TForm1::btn_FolderClick() {
+    const QString start = FolderExists(sImageSaveDir) ? sImageSaveDir : QString();
+    const auto chosen = dialogs().chooseFolder(this, QStringLiteral("フォルダの指定"), start);
+    if (!chosen)
+        return;
+    QString folder = QDir::cleanPath(*chosen);  // no trailing "/" unless it is the root
+    lbl_Folder->setText(folder);
+    sImageSaveDir = folder;
+    writeSettings([&](SettingsWriter& w) { w.write(Keys::Folder, sImageSaveDir); });
+    CountImages();
+}
+
+void TForm1::btn_OpenFolderClick() {
+    if (!sImageSaveDir.isEmpty() && FolderExists(sImageSaveDir))
+        launcher().openWithDefault(sImageSaveDir);
+}
+
 void TForm1::chk_CapaClick() {
     edt_Capa->setEnabled(chk_Capa->isChecked());
     writeSettings([&](SettingsWriter& w) { w.write(Keys::FolderCapacityEnabled, chk_Capa->isChecked()); });
+    if (chk_Capa->isChecked())
+        dialogs().showMessage(QStringLiteral("自動削除機能がオンになりました。\n\r消えて困る画像は保存フォルダから移動しておいてください。\n\r(削除された画像はゴミ箱に入ります)"));
 }
-void TForm1::edt_CapaExit() {}
-void TForm1::edt_CapaMouseLeave() {}
+
+namespace {
+int normaliseCapacity(TEdit* edit) {
+    const int value = ImageListing::parseCapacity(edit->text()).value_or(100);
+    edit->setText(QString::number(value));
+    return value;
+}
+}  // namespace
+
+void TForm1::edt_CapaExit() {
+    normaliseCapacity(edt_Capa);
+}
+
+void TForm1::edt_CapaMouseLeave() {
+    const int value = normaliseCapacity(edt_Capa);
+    writeSettings([&](SettingsWriter& w) { w.write(Keys::FolderCapacitySize, value); });
+}

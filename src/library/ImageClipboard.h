@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+
+// Copies a PNG or JPEG file to the clipboard as an image that other programs
+// paste. The clipboard is emptied first; a file that does not load as an
+// image leaves it empty and throws FotomaruError.
+void copyImageFileToClipboard(const QString& path);

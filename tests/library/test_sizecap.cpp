@@ -1,0 +1,236 @@
+// The size cap: the oldest images go to the real trash (read back with
+// trash-list) until the folder's images fit; its switch and its field.
+#include "LibraryFixtures.h"
+#include "app/FotomaruError.h"
+#include "app/widgets/TEdit.h"
+#include "app/widgets/TLabel.h"
+#include "support/FormFixture.h"
+
+#include <QCheckBox>
+#include <QtTest>
+
+using namespace LibraryTest;
+
+namespace {
+
+const QString kNotice = QStringLiteral(
+    "自動削除機能がオンになりました。\n\r消えて困る画像は保存フォルダから移動しておいてください。\n\r(削除された画像はゴミ箱に入ります)");
+
+QStringList trashListPaths() {
+    QByteArray out;
+    if (TestSupport::run(QStringLiteral("trash-list"), {}, &out) != 0)
+        return {QStringLiteral("trash-list failed")};
+    QStringList paths;
+    for (const QString& line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        paths.append(line.section(QLatin1Char(' '), 2));
+    paths.sort();
+    return paths;
+}
+
+QStringList withFolder(const QString& folder, const QStringList& names) {
+    QStringList paths;
+    for (const QString& n : names)
+        paths.append(folder + QLatin1Char('/') + n);
+    paths.sort();
+    return paths;
+}
+
+// Capture-like names: a later number is a newer image.
+QString shot(int n, const QString& ext = QStringLiteral("png")) {
+    return QStringLiteral("2024-06-01_10-00-%1_000全画面(キー).%2").arg(n, 2, 10, QLatin1Char('0')).arg(ext);
+}
+
+constexpr qint64 MiB = 1048576;
+
+}  // namespace
+
+class TestSizeCap : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> dataHome_;
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init() {
+        // A trash of this test's own, empty at the start.
+        dataHome_ = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome_->path()));
+    }
+    void cleanup() {
+        TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("-i"), dataHome_->path()});
+        dataHome_.reset();
+    }
+
+    void capApplied_data() {
+        QTest::addColumn<QStringList>("layout");
+        QTest::addColumn<QString>("cap");
+        QTest::addColumn<QStringList>("kept");  // newest first, as listed afterwards
+        QTest::addColumn<QStringList>("trashed");
+        const QString half = QStringLiteral("=") + QString::number(50 * MiB);
+        QTest::newRow("exactly at the cap") << QStringList{shot(1) + half, shot(2) + half} << "100"
+                                            << QStringList{shot(2), shot(1)} << QStringList{};
+        QTest::newRow("one byte over moves the oldest")
+            << QStringList{shot(1) + half, shot(2) + half, shot(3, "jpg") + "=1"} << "100"
+            << QStringList{shot(3, "jpg"), shot(2)} << QStringList{shot(1)};
+        QTest::newRow("oldest first until within")
+            << QStringList{shot(1) + "=" + QString::number(40 * MiB), shot(2, "jpg") + "=" + QString::number(40 * MiB),
+                           shot(3) + "=" + QString::number(40 * MiB), shot(4) + "=" + QString::number(40 * MiB)}
+            << "100" << QStringList{shot(4), shot(3)} << QStringList{shot(1), shot(2, "jpg")};
+        QTest::newRow("3,000 MiB keeps 3,145,728,000 bytes")
+            << QStringList{shot(1) + "=3145727999", shot(2) + "=1"} << "3000" << QStringList{shot(2), shot(1)}
+            << QStringList{};
+        QTest::newRow("cap 0 empties the list") << QStringList{shot(1) + "=10", shot(2, "jpg") + "=10", shot(3) + "=10"}
+                                                << "0" << QStringList{} << QStringList{shot(1), shot(2, "jpg"), shot(3)};
+        QTest::newRow("negative cap empties the list") << QStringList{shot(1) + "=10", shot(2) + "=10"} << "-5"
+                                                       << QStringList{} << QStringList{shot(1), shot(2)};
+        // Sorted below every image, the folder would be the bottom entry if it were listed.
+        QTest::newRow("a folder named like an image stays")
+            << QStringList{"0000.png/", shot(1) + "=10", shot(2) + "=10"} << "0" << QStringList{}
+            << QStringList{shot(1), shot(2)};
+        QTest::newRow("hidden image counts and goes")
+            << QStringList{".0000.png=" + QString::number(2 * MiB), shot(1) + "=" + QString::number(MiB)} << "1"
+            << QStringList{shot(1)} << QStringList{".0000.png"};
+    }
+    void capApplied() {
+        QFETCH(QStringList, layout);
+        QFETCH(QString, cap);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, trashed);
+        QTemporaryDir images;
+        makeEntries(images.path(), layout);
+        const QStringList before = filesIn(images.path());
+        FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
+                        QStringLiteral("FolderCapacitySize=") + cap});
+        TForm1& f = fx.form();
+        QCOMPARE(fx.dialogs().messages, QStringList{kNotice});  // shown at start-up too
+        QVERIFY(f.edt_Capa->isEnabled());
+        QCOMPARE(f.edt_Capa->text(), cap);
+
+        f.CalcFolderSizeAndDelete();
+        QCOMPARE(entries(f.lb_PicList), kept);
+        QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
+        QStringList remaining = before;
+        for (const QString& t : trashed)
+            remaining.removeOne(t);
+        QCOMPARE(filesIn(images.path()), remaining);
+        qint64 total = 0;
+        for (const QString& k : kept)
+            total += QFileInfo(images.path() + QLatin1Char('/') + k).size();
+        QCOMPARE(f.FTotalSize, total);
+        QCOMPARE(fx.dialogs().all, QStringList{kNotice});
+    }
+
+    void capOffMovesNothing() {
+        QTemporaryDir images;
+        makeEntries(images.path(), {shot(1) + "=10", shot(2) + "=10"});
+        FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacitySize=0")});
+        fx.form().CalcFolderSizeAndDelete();
+        QCOMPARE(fx.form().lb_PicList->count(), 2);
+        QCOMPARE(trashListPaths(), QStringList{});
+    }
+
+    // A move that fails must end the loop (the list would never shrink), silently.
+    void failedMoveEndsTheLoop_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("trash folder is a file") << "trash-is-file";
+        QTest::newRow("oldest image is immutable") << "immutable";
+        QTest::newRow("image folder is immutable") << "folder-immutable";
+    }
+    void failedMoveEndsTheLoop() {
+        QFETCH(QString, how);
+        QTemporaryDir images;
+        makeEntries(images.path(), {shot(1) + "=10", shot(2) + "=10", shot(3) + "=10"});
+        FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
+                        QStringLiteral("FolderCapacitySize=0")});
+        fx.dialogs().clear();
+        if (how == QStringLiteral("trash-is-file")) {
+            QFile trash(dataHome_->path() + QStringLiteral("/Trash"));
+            QVERIFY(trash.open(QIODevice::WriteOnly));
+        } else {
+            const QString locked = how == QStringLiteral("immutable") ? images.path() + QLatin1Char('/') + shot(1)
+                                                                       : images.path();
+            if (TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)
+                QSKIP("this file system has no immutable flag");
+        }
+        fx.form().CalcFolderSizeAndDelete();
+        TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("-i"), images.path()});
+        QCOMPARE(entries(fx.form().lb_PicList), (QStringList{shot(3), shot(2), shot(1)}));
+        QCOMPARE(filesIn(images.path()).size(), 3);
+        QVERIFY(fx.dialogs().all.isEmpty());
+    }
+
+    // A text that is no whole number at capture time: a clear error, nothing moved.
+    void unreadableCapStopsTheCapture() {
+        QTemporaryDir images;
+        makeEntries(images.path(), {shot(1) + "=10"});
+        FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
+                        QStringLiteral("FolderCapacitySize=0")});
+        fx.form().edt_Capa->setText(QStringLiteral("12a"));
+        QString error;
+        try {
+            fx.form().CalcFolderSizeAndDelete();
+        } catch (const FotomaruError& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("'12a'")), qPrintable(error));
+        QCOMPARE(fx.form().lb_PicList->count(), 1);
+        QCOMPARE(trashListPaths(), QStringList{});
+    }
+
+    // The switch: the notice each time it is checked, none when unchecked; the field follows.
+    void switchingTheCap() {
+        QTemporaryDir images;
+        FormFixture fx({QStringLiteral("Folder=") + images.path()});
+        TForm1& f = fx.form();
+        QVERIFY(!f.chk_Capa->isChecked());
+        QVERIFY(!f.edt_Capa->isEnabled());
+        QVERIFY(fx.dialogs().messages.isEmpty());
+        for (int round = 1; round <= 2; ++round) {
+            clickWidget(f.chk_Capa);
+            QVERIFY(TestSupport::waitFor([&] { return f.chk_Capa->isChecked(); }));
+            QCOMPARE(fx.dialogs().messages.size(), round);
+            QCOMPARE(fx.dialogs().messages.last(), kNotice);
+            QVERIFY(f.edt_Capa->isEnabled());
+            QCOMPARE(fx.setting(QStringLiteral("FolderCapacityEnabled")), QStringLiteral("1"));
+            clickWidget(f.chk_Capa);
+            QVERIFY(TestSupport::waitFor([&] { return !f.chk_Capa->isChecked(); }));
+            QCOMPARE(fx.dialogs().messages.size(), round);
+            QVERIFY(!f.edt_Capa->isEnabled());
+            QCOMPARE(fx.setting(QStringLiteral("FolderCapacityEnabled")), QStringLiteral("0"));
+        }
+    }
+
+    void capField_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cleared") << "" << "100";
+        QTest::newRow("letters") << "abc" << "100";
+        QTest::newRow("decimal") << "1.5" << "100";
+        QTest::newRow("over 32 bits") << "2147483648" << "100";
+        QTest::newRow("blanks") << " 42 " << "42";
+        QTest::newRow("leading zeros") << "007" << "7";
+        QTest::newRow("negative") << "-5" << "-5";
+    }
+    // Leaving the field by focus normalises it; leaving it with the pointer also stores it.
+    void capField() {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QTemporaryDir images;
+        FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
+                        QStringLiteral("FolderCapacitySize=250")});
+        TForm1& f = fx.form();
+        f.edt_Capa->setText(typed);
+        f.edt_CapaExit();
+        QCOMPARE(f.edt_Capa->text(), shown);
+        QCOMPARE(fx.setting(QStringLiteral("FolderCapacitySize")), QStringLiteral("250"));
+
+        // The real pointer enters the field and leaves it.
+        f.edt_Capa->setText(typed);
+        pointerTo(f.edt_Capa, f.edt_Capa->rect().center());
+        pointerTo(f.edt_Capa, QPoint(f.edt_Capa->width() / 2, -40));
+        QVERIFY(TestSupport::waitFor([&] { return fx.setting(QStringLiteral("FolderCapacitySize")) == shown; }));
+        QCOMPARE(f.edt_Capa->text(), shown);
+    }
+};
+
+QTEST_MAIN(TestSizeCap)
+#include "test_sizecap.moc"
