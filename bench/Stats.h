@@ -53,12 +53,6 @@ inline long statusKb(const char* field, const QByteArray& pid = "self") {
     return -1;
 }
 
-// Sets the process's peak resident size back to its present size.
-inline bool resetPeak(const QByteArray& pid = "self") {
-    QFile f(QByteArray("/proc/" + pid + "/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 // One figure for the summary: "FIGURE key value" on standard output.
 inline void figure(const std::string& key, double value) {
     std::printf("FIGURE %s %.3f\n", key.c_str(), value);

@@ -26,13 +26,19 @@
 #include "capture/LibpngReference.h"
 #include "capture/PngRowFilter.h"
 #include "capture/SafeFileWriter.h"
+#include "platform/DialogService.h"
 #include "platform/ScreenGrabber.h"
+#include "app/AppPaths.h"
+#include "app/TForm1.h"
+#include "app/widgets/TListBox.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
@@ -213,13 +219,11 @@ int runPipeline(const Args& a) {
     const QString label = QStringLiteral("全画面(キー)");
 
     const long idleKb = Stats::statusKb("VmRSS");
-    std::vector<double> grab, cut, encode, write, total, peakAboveIdle, peakAboveBefore;
+    std::vector<double> grab, cut, encode, write, total;
     qint64 fileBytes = 0;
     QImage lastFrame;
     QSize size;
     for (int r = 0; r <= runs; ++r) {  // run 0 makes the shared memory segment: reported apart
-        Stats::resetPeak();
-        const long beforeKb = Stats::statusKb("VmRSS");
         const double t0 = nowMs();
         const QImage snapshot = ScreenGrabber::grabDesktop();
         const double t1 = nowMs();
@@ -244,19 +248,19 @@ int runPipeline(const Args& a) {
             encode.push_back(t3 - t2);
             write.push_back(t4 - t3);
             total.push_back(t4 - t0);
-            peakAboveIdle.push_back(double(peakKb - idleKb) / 1024);
-            peakAboveBefore.push_back(double(peakKb - beforeKb) / 1024);
         }
         QFile::remove(path);
         if (r == runs)
             lastFrame = image;
     }
     const std::string tag = sizeTag(size);
+    // Freed blocks may stay with the allocator between captures: the peak over
+    // all runs against the memory held before the first is what the program costs.
+    const double peakMb = double(Stats::statusKb("VmHWM") - idleKb) / 1024;
     std::printf("pipeline %s %s, %d runs: total %.1f ms (spread %.0f%%) = grab %.1f + cut %.1f + encode %.1f + write "
-                "%.1f; file %.2f MB; peak %.1f MB above idle, %.1f MB above the moment before\n",
+                "%.1f; file %.2f MB; peak %.1f MB above idle\n",
                 formatName.c_str(), tag.c_str(), runs, median(total), Stats::spreadPercent(total), median(grab),
-                median(cut), median(encode), median(write), double(fileBytes) / 1e6, median(peakAboveIdle),
-                median(peakAboveBefore));
+                median(cut), median(encode), median(write), double(fileBytes) / 1e6, peakMb);
     const std::string key = "pipeline." + formatName + ".";
     figure(key + "ms." + tag, median(total));
     figure(key + "grab.ms." + tag, median(grab));
@@ -264,8 +268,7 @@ int runPipeline(const Args& a) {
     figure(key + "encode.ms." + tag, median(encode));
     figure(key + "write.ms." + tag, median(write));
     figure(key + "bytes." + tag, double(fileBytes));
-    figure(key + "peakmb." + tag, median(peakAboveIdle));
-    figure(key + "peakmb-steady." + tag, median(peakAboveBefore));
+    figure(key + "peakmb." + tag, peakMb);
     if (format == ImageFormat::Png) {
         const double t0 = nowMs();
         const QByteArray reference = LibpngReference::encode(lastFrame, 7);
@@ -428,23 +431,25 @@ int runRace(const Args& a) {
         std::vector<double> ms, maxrssMb, peakMb;
         qint64 bytes = 0;
         int failures = 0;
+        bool skipped = false;
     };
     std::vector<Case> cases;
     for (const auto& [name, command] : a.cases)
-        cases.push_back({name, splitWords(command), {}, {}, {}, 0, 0});
+        cases.push_back({name, splitWords(command), {}, {}, {}, 0, 0, false});
 
+    long idleKb = -1;
     // One unmeasured turn each first: programs loaded, the hotkey's segment made.
     for (int r = -1; r < runs; ++r) {
         for (Case& c : cases) {
+            if (c.skipped)
+                continue;
             emptyFolder(dir);
             usleep(300 * 1000);  // let the previous turn's after-work settle
             watch.drain();
+            // Fotomaru's memory: its peak so far over what it held before its first capture.
             const bool sampleTarget = !pid.isEmpty() && c.name.rfind("fotomaru", 0) == 0;
-            long beforeKb = 0;
-            if (sampleTarget) {
-                Stats::resetPeak(pid);
-                beforeKb = Stats::statusKb("VmRSS", pid);
-            }
+            if (sampleTarget && idleKb < 0)
+                idleKb = Stats::statusKb("VmRSS", pid);
             const double t0 = nowMs();
             const pid_t child = spawnWords(c.words);
             const std::string file = child > 0 ? watch.next(30000) : std::string();
@@ -455,7 +460,9 @@ int runRace(const Args& a) {
                 wait4(child, &status, 0, &usage);
             if (file.empty()) {
                 ++c.failures;
-                std::fprintf(stderr, "race: %s left no file\n", c.name.c_str());
+                // A command that cannot work here at all is left out after its first turn.
+                c.skipped = r < 0;
+                std::fprintf(stderr, "race: %s left no file%s\n", c.name.c_str(), c.skipped ? ", left out" : "");
                 continue;
             }
             if (sampleTarget)
@@ -465,7 +472,7 @@ int runRace(const Args& a) {
             c.ms.push_back(t1 - t0);
             c.maxrssMb.push_back(double(usage.ru_maxrss) / 1024);
             if (sampleTarget)
-                c.peakMb.push_back(double(Stats::statusKb("VmHWM", pid) - beforeKb) / 1024);
+                c.peakMb.push_back(double(Stats::statusKb("VmHWM", pid) - idleKb) / 1024);
             const QString path = dir + QLatin1Char('/') + QString::fromStdString(file);
             c.bytes = QFileInfo(path).size();
             if (!keep.isEmpty()) {
@@ -479,6 +486,8 @@ int runRace(const Args& a) {
     std::printf("race %s, %d turns each, interleaved:\n", tag.c_str(), runs);
     std::printf("  %-18s %10s %8s %12s %12s\n", "command", "median ms", "spread", "bytes", "peak MB");
     for (const Case& c : cases) {
+        if (c.ms.empty())
+            continue;
         const bool target = !c.peakMb.empty();
         const double mem = target ? median(c.peakMb) : median(c.maxrssMb);
         std::printf("  %-18s %10.1f %7.0f%% %12lld %11.1f%s%s\n", c.name.c_str(), median(c.ms),
@@ -512,6 +521,144 @@ int runSizeCheck(const Args& a) {
     return 0;
 }
 
+// ---------------------------------------------------------------- count
+
+// Messages go to the error output instead of boxes nobody would close.
+class QuietDialogs : public DialogService {
+public:
+    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void showError(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    std::optional<QString> chooseFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> chooseFile(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+};
+
+// A folder of `files` capture files with names as Fotomaru writes them.
+void makeImageFolder(const QString& dir, int files) {
+    const QString label = QStringLiteral("全画面(キー)");
+    for (int i = 0; i < files; ++i) {
+        const QDateTime t = QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addMSecs(qint64(i) * 61'007);
+        const QString name = imageFileName(t, label, i % 5 ? ImageFormat::Png : ImageFormat::Jpeg);
+        QFile f(dir + QLatin1Char('/') + name);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(64 + i % 256, 'x'));
+    }
+}
+
+int runCount(const Args& a) {
+    const int runs = a.getInt("runs", 7);
+    QTemporaryDir root;
+    // The program as installed in a folder of its own: settings beside the executable.
+    AppPaths::setExecutablePathForTests(root.filePath(QStringLiteral("Fotomaru")));
+    setDialogService(std::make_unique<QuietDialogs>());
+    std::printf("count: CountImages (the image list refilled from the folder), %d runs each\n", runs);
+    std::map<int, double> medians;
+    for (int files : {1000, 3000, 10000}) {
+        const QString dir = root.filePath(QString::number(files));
+        QDir().mkpath(dir);
+        makeImageFolder(dir, files);
+        {
+            QFile settings(AppPaths::settingsFilePath());
+            if (!settings.open(QIODevice::WriteOnly))
+                return 1;
+            settings.write("[System]\nFolder=" + dir.toUtf8() + "\n");
+        }
+        TForm1 form({});
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r) {
+            const double t0 = nowMs();
+            form.CountImages();
+            times.push_back(nowMs() - t0);
+        }
+        medians[files] = median(times);
+        std::printf("  %6d files: %.1f ms (spread %.0f%%), %d listed\n", files, median(times),
+                    Stats::spreadPercent(times), form.lb_PicList->count());
+        figure("count.ms." + std::to_string(files), median(times));
+    }
+    const double growth = medians[10000] / medians[1000];
+    std::printf("  10,000 files take %.1fx the time of 1,000 (linear growth: 10x)\n", growth);
+    figure("count.growth", growth);
+    return 0;
+}
+
+// ---------------------------------------------------------------- summary
+
+int runSummary(const Args& a) {
+    if (a.positional.empty())
+        return 2;
+    QFile f(QString::fromStdString(a.positional[0]));
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    std::map<std::string, double> v;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts[0] == "FIGURE")
+            v[parts[1].toStdString()] = parts[2].toDouble();
+    }
+    const auto has = [&](const std::string& k) { return v.count(k) > 0; };
+    const auto ms = [&](const std::string& k) {
+        char buf[64];
+        if (has(k))
+            std::snprintf(buf, sizeof buf, "%8.0f ms", v[k]);
+        else
+            std::snprintf(buf, sizeof buf, "%11s", "-");
+        return std::string(buf);
+    };
+    const auto ratio = [&](const std::string& k, const std::string& peer) {
+        char buf[64];
+        if (has(k) && has(peer) && v[peer] > 0)
+            std::snprintf(buf, sizeof buf, "%6.2fx", v[k] / v[peer]);
+        else
+            std::snprintf(buf, sizeof buf, "%7s", "-");
+        return std::string(buf);
+    };
+    std::printf("Fotomaru capture benchmark: medians of %s turns, turns interleaved\n\n",
+                a.get("runs", "?").c_str());
+    for (const std::string size : {"3840x2160", "3200x1080"}) {
+        if (!has("pipeline.png.ms." + size))
+            continue;
+        std::printf("%s%s\n", size.c_str(), size == "3200x1080" ? " (two monitors)" : "");
+        for (const std::string fmt : {"png", "jpeg"}) {
+            const bool png = fmt == "png";
+            const std::string ext = png ? "png" : "jpg";
+            const std::string tag = fmt + "." + size;
+            const std::string scrot = "race.scrot-" + ext + ".ms." + tag, maim = "race.maim-" + ext + ".ms." + tag;
+            const std::string hot = "race.fotomaru-" + ext + ".ms." + tag, in = "pipeline." + fmt + ".ms." + size;
+            std::printf("  %-40s %11s %9s %9s\n", png ? "PNG, level 7" : "JPEG, quality 90", "median",
+                        png ? "/scrot" : "/scrot", "/maim");
+            std::printf("  %-40s %s %9s %9s\n", "hotkey press -> file in place", ms(hot).c_str(),
+                        ratio(hot, scrot).c_str(), ratio(hot, maim).c_str());
+            std::printf("  %-40s %s %9s %9s\n", "capture in one process", ms(in).c_str(), ratio(in, scrot).c_str(),
+                        ratio(in, maim).c_str());
+            std::printf("  %-40s %8.0f + %.0f + %.0f + %.0f ms\n", "  grab + cut + encode + safe write",
+                        v["pipeline." + fmt + ".grab.ms." + size], v["pipeline." + fmt + ".cut.ms." + size],
+                        v["pipeline." + fmt + ".encode.ms." + size], v["pipeline." + fmt + ".write.ms." + size]);
+            std::printf("  %-40s %s\n", png ? "scrot -q 20" : "scrot -q 90", ms(scrot).c_str());
+            std::printf("  %-40s %s\n", png ? "maim" : "maim -f jpg -m 9", ms(maim).c_str());
+            std::printf("  %-40s %8.2f MB (scrot %.2f MB, maim %.2f MB)\n", "file size",
+                        v["pipeline." + fmt + ".bytes." + size] / 1e6, v["race.scrot-" + ext + ".bytes." + tag] / 1e6,
+                        v["race.maim-" + ext + ".bytes." + tag] / 1e6);
+            if (png) {
+                const std::string sc = "sizecheck.hotkey-png." + size, pl = "pipeline.png.vs-libpng-size." + size;
+                std::printf("  %-40s %8.4fx\n", "size / libpng level 7 of the same frame",
+                            has(sc) ? v[sc] : v[pl]);
+            }
+            std::printf("  %-40s %8.1f MB (first capture %.1f MB; hotkey %.1f MB; scrot %.1f, maim %.1f MB max RSS)\n",
+                        "peak memory above idle", v["pipeline." + fmt + ".peakmb." + size],
+                        v["pipeline." + fmt + ".first.peakmb." + size], v["race.fotomaru-" + ext + ".peakmb." + tag],
+                        v["race.scrot-" + ext + ".peakmb." + tag], v["race.maim-" + ext + ".peakmb." + tag]);
+            std::printf("  %-40s %7.0f%% %7.0f%% %7.0f%% (max - min over the median: fotomaru, scrot, maim)\n",
+                        "spread of the hotkey race", v["race.fotomaru-" + ext + ".spread." + tag],
+                        v["race.scrot-" + ext + ".spread." + tag], v["race.maim-" + ext + ".spread." + tag]);
+        }
+        std::printf("\n");
+    }
+    if (has("count.ms.10000"))
+        std::printf("CountImages: %.1f ms for 10,000 files (1,000: %.1f ms; 3,000: %.1f ms; 10,000 take %.1fx the "
+                    "time of 1,000)\n",
+                    v["count.ms.10000"], v["count.ms.1000"], v["count.ms.3000"], v["count.growth"]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -519,10 +666,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fotomaru_bench scene|encode|pipeline|race|sizecheck|count [options]\n");
         return 2;
     }
-    QCoreApplication app(argc, argv);
     const std::string what = argv[1];
     const Args a = parse(argc, argv, 2);
+    if (what == "count") {
+        // The real main window, off screen: CountImages fills its list.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return runCount(a);
+    }
+    QCoreApplication app(argc, argv);
     try {
+        if (what == "summary")
+            return runSummary(a);
         if (what == "scene")
             return runScene(a);
         if (what == "encode")

@@ -77,3 +77,8 @@ stop_fotomaru
 if command -v pngcheck >/dev/null && [ -f "$work/kept/fotomaru-png.png" ]; then
   pngcheck "$work/kept/fotomaru-png.png"
 fi
+# The last files of each command, for a look (scripts/bench.sh keeps them in bench-results/).
+if [ -n "${FOTOMARU_BENCH_OUT:-}" ]; then
+  mkdir -p "$FOTOMARU_BENCH_OUT/$tag"
+  cp "$work/kept/"* "$FOTOMARU_BENCH_OUT/$tag/" 2>/dev/null || true
+fi

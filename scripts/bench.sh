@@ -17,9 +17,10 @@ log="$out/bench.log"
 : >"$log"
 {
   echo "machine: $(nproc) cores, $(awk '{print "load " $1 " " $2 " " $3}' /proc/loadavg) at start"
+  export FOTOMARU_BENCH_OUT="$PWD/$out"
   FOTOMARU_SESSION_SCREEN=3840x2160 scripts/test-session.sh bench/session.sh "$build" 3840x2160 "$runs"
   scripts/test-session.sh bench/session.sh "$build" 3200x1080 "$runs"
-  "$build/bench/fotomaru_bench" count --dir "$(mktemp -d)" --runs "$runs"
+  "$build/bench/fotomaru_bench" count --runs "$runs"
   echo "machine: $(awk '{print "load " $1 " " $2 " " $3}' /proc/loadavg) at the end"
 } 2>&1 | tee "$log" | grep -v '^FIGURE '
 grep '^FIGURE ' "$log" >"$out/figures.txt" || true
