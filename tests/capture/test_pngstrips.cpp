@@ -132,6 +132,8 @@ private slots:
         QTest::newRow("more threads than strips") << screenLike(211, 97) << 2 << 8;
         // Rows so short that the 32 KiB before a strip spans many rows.
         QTest::newRow("narrow and tall") << screenLike(5, 3000) << 7 << 2;
+        // Rows longer than a 16 KiB window: the encoder keeps zlib's full window.
+        QTest::newRow("rows wider than 16 KiB") << noise(6000, 4) << 2 << 2;
         QTest::newRow("chosen by the encoder") << screenLike(800, 600) << 0 << 0;
     }
     // Exactly the pixels, a well-formed file, one zlib stream at the level's class.
