@@ -31,6 +31,7 @@
 #include "app/AppPaths.h"
 #include "app/TForm1.h"
 #include "app/widgets/TListBox.h"
+#include "library/ImageListing.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -563,15 +564,36 @@ int runCount(const Args& a) {
             settings.write("[System]\nFolder=" + dir.toUtf8() + "\n");
         }
         TForm1 form({});
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         for (int r = 0; r < runs; ++r) {
-            const double t0 = nowMs();
+            const double c0 = Stats::cpuMs(), t0 = nowMs();
             form.CountImages();
             times.push_back(nowMs() - t0);
+            cpu.push_back(Stats::cpuMs() - c0);
         }
         medians[files] = median(times);
-        std::printf("  %6d files: %.1f ms (spread %.0f%%), %d listed\n", files, median(times),
-                    Stats::spreadPercent(times), form.lb_PicList->count());
+        // Where the time goes: the two folder passes, the sort, the list box.
+        std::vector<double> scan, sort, fill;
+        for (int r = 0; r < runs; ++r) {
+            const double t0 = nowMs();
+            QStringList names;
+            for (const char* pattern : {"*.png", "*.jpg"})
+                for (const auto& f : ImageListing::findFiles(dir, QLatin1String(pattern)))
+                    names.append(f.name);
+            const double t1 = nowMs();
+            ImageListing::sortByCollation(names);
+            const double t2 = nowMs();
+            form.lb_PicList->clear();
+            form.lb_PicList->addItems(names);
+            fill.push_back(nowMs() - t2);
+            scan.push_back(t1 - t0);
+            sort.push_back(t2 - t1);
+        }
+        std::printf("  %6d files: %.1f ms (spread %.0f%%, CPU %.1f ms), %d listed; folder passes %.1f, sort %.1f, "
+                    "list box %.1f ms\n",
+                    files, median(times), Stats::spreadPercent(times), median(cpu), form.lb_PicList->count(),
+                    median(scan), median(sort), median(fill));
+        figure("count.cpums." + std::to_string(files), median(cpu));
         figure("count.ms." + std::to_string(files), median(times));
     }
     const double growth = medians[10000] / medians[1000];
