@@ -58,9 +58,12 @@ void TForm1::encodeCopySave(const QImage& captureImage, bool copyToClipboard) {
     // The clipboard gets the capture's own pixels, also when the file is a JPEG.
     // A clipboard we cannot take never costs the image file: the file is saved
     // all the same and the failed copy is reported afterwards.
+    // The clipboard keeps its image as long as it holds it: it gets a copy of
+    // its own, so that the snapshot (which may be the screen grab's shared
+    // memory itself) is free again for the next capture.
     bool copied = true;
     if (copyToClipboard)
-        copied = Clipboard::putImage(captureImage,
+        copied = Clipboard::putImage(captureImage.copy(),
                                      format == ImageFormat::Png ? file : encodePng(captureImage, kClipboardPngLevel));
     const QString name = imageFileName(QDateTime::currentDateTime(), tTxtScshoType, format);
     writeFileSafely(sImageSaveDir + QLatin1Char('/') + name, file);

@@ -18,6 +18,10 @@ QImage RootGrabber::grab() {
     const auto size = rootSize();
     if (!size || size->isEmpty() || !layout_.supported())
         throw FotomaruError(QStringLiteral("画面を取得できません (画面の形式に対応していません)"));
+    if (QImage inPlace = grabInPlace(*size); !inPlace.isNull()) {
+        lastShared_ = true;
+        return inPlace;
+    }
     QImage image(*size, QImage::Format_RGB32);
     if (image.isNull())
         throw FotomaruError(QStringLiteral("画面を取得できません (メモリが足りません)"));
@@ -32,7 +36,7 @@ bool RootGrabber::connect() {
         return true;
     // First use, or the server went away: start over with a new connection.
     shm_.reset();
-    display_ = std::make_unique<X11Display>();
+    display_ = std::make_shared<X11Display>();
     if (!display_->ok() || xcb_connection_has_error(display_->connection())) {
         display_.reset();
         return false;
@@ -80,15 +84,8 @@ bool RootGrabber::grabShared(QImage& image) {
     xcb_connection_t* c = display_->connection();
     const qsizetype stride = layout_.stride(image.width());
     const size_t bytes = size_t(stride) * size_t(image.height());
-    if (!shm_ || shm_->size() != bytes) {
-        shm_.reset();
-        shm_ = ShmSegment::create(c, bytes);
-        if (!shm_) {
-            // The server cannot share memory with us: GetImage from now on.
-            useShm_ = false;
-            return false;
-        }
-    }
+    if (!ensureSegment(bytes))
+        return false;
     auto reply = xcbReply(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, display_->root(), 0, 0, uint16_t(image.width()), uint16_t(image.height()), ~0u,
@@ -98,6 +95,56 @@ bool RootGrabber::grabShared(QImage& image) {
         return false;
     layout_.copyRows(shm_->data(), stride, image.height(), image, 0);
     return true;
+}
+
+bool RootGrabber::ensureSegment(size_t bytes) {
+    // A segment an earlier snapshot still holds is left to it.
+    if (shm_ && shm_->size() == bytes && shm_.use_count() == 1)
+        return true;
+    shm_.reset();
+    shm_ = ShmSegment::create(display_->connection(), bytes);
+    if (!shm_) {
+        // The server cannot share memory with us: GetImage from now on.
+        useShm_ = false;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// What an image made over a segment holds: the connection the segment is
+// attached on, and the segment (released first, being declared last).
+struct SegmentLease {
+    std::shared_ptr<X11Display> display;
+    std::shared_ptr<ShmSegment> segment;
+};
+void releaseLease(void* lease) {
+    delete static_cast<SegmentLease*>(lease);
+}
+}  // namespace
+
+QImage RootGrabber::grabInPlace(QSize size) {
+    const qsizetype stride = layout_.stride(size.width());
+    if (!useShm_ || !layout_.isHostRgb32() || stride != qsizetype(size.width()) * 4)
+        return {};
+    const size_t bytes = size_t(stride) * size_t(size.height());
+    if (!ensureSegment(bytes))
+        return {};
+    xcb_connection_t* c = display_->connection();
+    auto reply = xcbReply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, display_->root(), 0, 0, uint16_t(size.width()), uint16_t(size.height()), ~0u,
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->id(), 0),
+        nullptr));
+    if (!reply || reply->size < bytes)
+        return {};
+    // The fourth byte is 0x00 on the bare background: opaque, as Format_RGB32 must be.
+    auto* words = reinterpret_cast<uint32_t*>(shm_->data());
+    const size_t count = bytes / 4;
+    for (size_t i = 0; i < count; ++i)
+        words[i] |= 0xFF000000u;
+    auto* lease = new SegmentLease{display_, shm_};
+    return QImage(shm_->data(), size.width(), size.height(), stride, QImage::Format_RGB32, releaseLease, lease);
 }
 
 bool RootGrabber::grabPlain(QImage& image) {

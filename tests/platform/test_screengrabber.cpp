@@ -95,6 +95,31 @@ private slots:
         QCOMPARE(smaller.pixel(31, 41), qRgb(250, 20, 20));
     }
 
+    // A snapshot still held is never written over by the next grab: that grab
+    // draws into a new segment, and the held one goes when its image goes.
+    void heldSnapshotKept() {
+        RootGrabber grabber;
+        QImage held = grabber.grab();
+        const uint32_t heldSegment = grabber.segmentId();
+        QCOMPARE(held.pixel(700, 500), TestSupport::grabRootDirect().pixel(700, 500));
+        const QRgb before = held.pixel(700, 500);
+
+        ColourWindows extra;
+        extra.add(QRect(650, 450, 100, 100), QColor(10, 200, 210));
+        QVERIFY(extra.waitShown());
+        QImage next = grabber.grab();
+        QCOMPARE(next.pixel(700, 500), qRgb(10, 200, 210));
+        QCOMPARE(held.pixel(700, 500), before);
+        QVERIFY(grabber.segmentId() != heldSegment);
+
+        // Once nothing holds it, the newest segment serves the next grab again.
+        const uint32_t newest = grabber.segmentId();
+        held = QImage();
+        next = QImage();
+        grabber.grab();
+        QCOMPARE(grabber.segmentId(), newest);
+    }
+
     void cleanupTestCase() { windows.clear(); }
 };
 
