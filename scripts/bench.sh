@@ -3,13 +3,19 @@
 # (a 3840x2160 screen, then the two-monitor 3200x1080 desktop) and prints a
 # summary with medians and ratios. Installs what it needs and builds first.
 # Usage: scripts/bench.sh [RUNS]      (RUNS: turns of each measurement, default 7)
+# It builds into build-bench/ (or into FOTOMARU_BUILD_DIR when set).
 # The full output goes to bench-results/ (FIGURE lines: bench-results/figures.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-7}"
 scripts/install-deps.sh bench
-build="${FOTOMARU_BUILD_DIR:-build-bench}"
-FOTOMARU_BUILD_DIR="$build" scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=ON
+if [ -n "${FOTOMARU_BUILD_DIR:-}" ]; then
+  build="$FOTOMARU_BUILD_DIR"  # an existing build (tests or not)
+  FOTOMARU_BUILD_DIR="$build" scripts/build.sh -DFOTOMARU_BENCH=ON
+else
+  build="build-bench"
+  FOTOMARU_BUILD_DIR="$build" scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=ON
+fi
 build="$(cd "$build" && pwd)"
 out="bench-results"
 mkdir -p "$out"

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -139,10 +140,10 @@ public:
         if (ready_)
             deflateEnd(&z_);
     }
-    bool init(int level, int windowBits) {
+    bool init(int level, int windowBits, int strategy) {
         // Raw deflate: the strips are parts of one stream whose header and
         // checksum we write ourselves.
-        ready_ = deflateInit2(&z_, level, Z_DEFLATED, -windowBits, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        ready_ = deflateInit2(&z_, level, Z_DEFLATED, -windowBits, 8, strategy) == Z_OK;
         return ready_;
     }
     z_stream& stream() { return z_; }
@@ -152,6 +153,40 @@ private:
     bool ready_ = false;
 };
 
+// The deflate strategy for a strip. Which of zlib's two suits filtered rows
+// better depends on the picture: dropping the shortest matches (Z_FILTERED,
+// libpng's choice) wins on noisy photographs by several percent, keeping them
+// wins on text, interfaces and game scenes by as much. A few rows spread over
+// the strip are compressed both ways, and the smaller result decides.
+int chooseStrategy(const QImage& image, int level, int windowBits, const Strip& strip) {
+    // A sixteenth of the strip, between 16 and 48 KiB: a few percent more work.
+    const size_t sampleBytes = std::clamp<size_t>(strip.input / 16, 16 * 1024, 48 * 1024);
+    RowFilterer rows(image);
+    const size_t rowSize = rows.filteredSize();
+    const int stripRows = strip.endRow - strip.firstRow;
+    const int samples = int(std::clamp<size_t>(sampleBytes / rowSize, 1, size_t(stripRows)));
+    std::unique_ptr<uint8_t[]> sample(new uint8_t[size_t(samples) * rowSize]);
+    for (int k = 0; k < samples; ++k) {
+        const int y = strip.firstRow + int(qint64(stripRows) * k / samples);
+        rows.startAt(y);
+        std::memcpy(sample.get() + size_t(k) * rowSize, rows.filter(y), rowSize);
+    }
+    const size_t sampleSize = size_t(samples) * rowSize;
+    std::unique_ptr<uint8_t[]> out(new uint8_t[compressedBound(sampleSize)]);
+    const auto compressedSize = [&](int strategy) -> size_t {
+        Deflater d;
+        if (!d.init(level, windowBits, strategy))
+            return SIZE_MAX;
+        z_stream& z = d.stream();
+        z.next_in = sample.get();
+        z.avail_in = uInt(sampleSize);
+        z.next_out = out.get();
+        z.avail_out = uInt(compressedBound(sampleSize));
+        return deflate(&z, Z_FINISH) == Z_STREAM_END ? size_t(z.total_out) : SIZE_MAX;
+    };
+    return compressedSize(Z_DEFAULT_STRATEGY) < compressedSize(Z_FILTERED) ? Z_DEFAULT_STRATEGY : Z_FILTERED;
+}
+
 void compressStrip(const QImage& image, int level, const Strip& strip, bool first, bool last, uint8_t* data,
                    StripResult& result) {
     RowFilterer rows(image);
@@ -159,7 +194,7 @@ void compressStrip(const QImage& image, int level, const Strip& strip, bool firs
     const int windowBits = windowBitsFor(rowSize);
     const size_t window = size_t(1) << windowBits;
     Deflater deflater;
-    if (!deflater.init(level, windowBits)) {
+    if (!deflater.init(level, windowBits, chooseStrategy(image, level, windowBits, strip))) {
         result.error = "zlib could not start";
         return;
     }

@@ -14,6 +14,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QImage noise(int w, int h) {
@@ -46,6 +49,22 @@ QImage screenLike(int w, int h) {
             img.setPixel(x, y, c);
         }
     }
+    return img;
+}
+
+// A noisy photograph: smooth shapes under sensor grain that differs from
+// channel to channel.
+QImage photoLike(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(9);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double base = 110 + 50 * std::sin(x / 37.0) * std::cos(y / 23.0);
+            const auto ch = [&](double shift) {
+                return std::clamp(int(base + shift) + int(rng.bounded(13)) - 6, 0, 255);
+            };
+            img.setPixel(x, y, qRgb(ch(0), ch(40), ch(-40)));
+        }
     return img;
 }
 
@@ -176,30 +195,39 @@ private slots:
     // The same filter for every row as libpng, and a file no larger than 1.02
     // times libpng's at the same level, however the image is split.
     void matchesLibpng_data() {
+        QTest::addColumn<QImage>("image");
         QTest::addColumn<int>("strips");
-        QTest::newRow("one strip") << 1;
-        QTest::newRow("eight strips") << 8;
+        QTest::newRow("screen, one strip") << screenLike(640, 480) << 1;
+        QTest::newRow("screen, eight strips") << screenLike(640, 480) << 8;
+        QTest::newRow("noisy photograph, four strips") << photoLike(640, 480) << 4;
     }
     void matchesLibpng() {
+        QFETCH(QImage, image);
         QFETCH(int, strips);
-        const QImage image = screenLike(640, 480);
         PngEncodeOptions options;
         options.strips = strips;
         options.threads = 2;
         const QByteArray ours = encodePng(image, options);
         const QByteArray reference = LibpngReference::encode(image, 7);
         QVERIFY(!reference.isEmpty());
-        const qsizetype rawSize = 480 * (640 * 3 + 1);
+        const int w = image.width(), h = image.height();
+        const qsizetype rawSize = h * (qsizetype(w) * 3 + 1);
         bool ended = false, all = false;
-        const QList<int> ourTypes = filterTypes(inflateAll(idatStream(chunks(ours)), rawSize, ended, all), 640, 480);
-        const QList<int> theirTypes =
-            filterTypes(inflateAll(idatStream(chunks(reference)), rawSize, ended, all), 640, 480);
-        QCOMPARE(ourTypes.size(), 480);
+        const QList<int> ourTypes = filterTypes(inflateAll(idatStream(chunks(ours)), rawSize, ended, all), w, h);
+        const QList<int> theirTypes = filterTypes(inflateAll(idatStream(chunks(reference)), rawSize, ended, all), w, h);
+        QCOMPARE(ourTypes.size(), h);
         QCOMPARE(ourTypes, theirTypes);
-        // The image makes every filter type win somewhere.
-        QCOMPARE(QSet<int>(ourTypes.begin(), ourTypes.end()).size(), PngRowFilter::kTypes);
         QVERIFY2(ours.size() <= reference.size() * 102 / 100,
                  qPrintable(QStringLiteral("%1 bytes, libpng %2").arg(ours.size()).arg(reference.size())));
+    }
+
+    // The screen-like picture makes every filter type win somewhere, so the
+    // comparisons above cover them all.
+    void everyFilterUsed() {
+        const QByteArray png = encodePng(screenLike(640, 480));
+        bool ended = false, all = false;
+        const QList<int> types = filterTypes(inflateAll(idatStream(chunks(png)), 480 * (640 * 3 + 1), ended, all), 640, 480);
+        QCOMPARE(QSet<int>(types.begin(), types.end()).size(), PngRowFilter::kTypes);
     }
 
     // Each filter undone by the decoder's rule gives the row back, at the edges too.
