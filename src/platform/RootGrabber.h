@@ -27,6 +27,9 @@ public:
     // The whole root (QImage::Format_RGB32, opaque). Throws FotomaruError.
     // The image may be the shared segment itself (see above).
     QImage grab();
+    // Only the part of the root inside `area`, the same pixels as a whole grab
+    // has there; a null image when none of `area` is on the root.
+    QImage grabPart(const QRect& area);
 
     // For tests: whether the last grab went through shared memory, and the
     // server's id of the segment now attached (0 when none).
@@ -34,13 +37,14 @@ public:
     uint32_t segmentId() const { return shm_ ? shm_->id() : 0; }
 
 private:
+    QImage grabArea(const std::optional<QRect>& area);
     bool connect();
     std::optional<QSize> rootSize() const;
     XPixelLayout rootLayout() const;
-    bool grabShared(QImage& image);
-    bool grabPlain(QImage& image);
-    QImage grabInPlace(QSize size);
-    bool ensureSegment(size_t bytes);
+    bool grabShared(QSize root, QImage& image, QPoint origin);
+    bool grabPlain(QImage& image, QPoint origin);
+    QImage grabInPlace(QSize root, const QRect& part);
+    bool ensureSegment(QSize root);
 
     bool allowShm_;
     std::shared_ptr<X11Display> display_;
