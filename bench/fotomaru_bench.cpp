@@ -171,9 +171,15 @@ int runEncode(const Args& a) {
                     },
                     {}, {}, 0});
     ways.push_back({"jpeg-90", [&] { return encodeJpeg(image, 90); }, {}, {}, 0});
+    ways.push_back({"jpeg-90-1thread", [&] {
+                        JpegEncodeOptions o;
+                        o.strips = 1;
+                        return encodeJpeg(image, o);
+                    },
+                    {}, {}, 0});
     const std::string only = a.get("only");
     if (!only.empty())
-        std::erase_if(ways, [&](const Way& w) { return w.name != only && w.name != "libpng-7"; });
+        std::erase_if(ways, [&](const Way& w) { return w.name.rfind(only, 0) != 0 && w.name != "libpng-7"; });
     for (int r = 0; r < runs; ++r) {
         for (Way& w : ways) {
             const double c0 = Stats::cpuMs(), t0 = nowMs();

@@ -25,8 +25,17 @@ struct PngEncodeOptions {
 QByteArray encodePng(const QImage& image, const PngEncodeOptions& options);
 
 // JPEG: baseline colour JPEG (not progressive) at the given quality (the image
-// files use 90); the library's defaults otherwise.
+// files use 90); the library's defaults otherwise. Large images are coded in
+// strips on all cores, joined by restart markers after every row of blocks
+// (the same pixels once decoded); the calling thread waits for them.
 QByteArray encodeJpeg(const QImage& image, int quality = 90);
+
+struct JpegEncodeOptions {
+    int quality = 90;
+    int strips = 0;   // 0: by image size and cores; 1: one piece, no restart markers
+    int threads = 0;  // 0: one per core
+};
+QByteArray encodeJpeg(const QImage& image, const JpegEncodeOptions& options);
 
 // The image file of a capture in the chosen format, with the file settings.
 QByteArray encodeImageFile(const QImage& image, ImageFormat format);
