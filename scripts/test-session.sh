@@ -4,6 +4,7 @@
 # PulseAudio server with a null sink, and temporary HOME / XDG folders.
 # The user's own display, home and settings are never touched.
 # Usage: test-session.sh COMMAND [ARG ...]
+# FOTOMARU_SESSION_SCREEN=WIDTHxHEIGHT makes one monitor of that size instead.
 set -euo pipefail
 
 session=$(mktemp -d "${TMPDIR:-/tmp}/fotomaru-session.XXXXXX")
@@ -29,7 +30,8 @@ unset WAYLAND_DISPLAY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 # X server: one wide screen, the display number chosen by the server itself.
 exec 3<> <(:)
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 3200x1080x24 >"$session/xvfb.log" 2>&1 &
+screen="${FOTOMARU_SESSION_SCREEN:-}"
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${screen:-3200x1080}x24" >"$session/xvfb.log" 2>&1 &
 pids+=($!)
 display=""
 for _ in $(seq 100); do
@@ -41,8 +43,10 @@ exec 3<&-
 export DISPLAY=":$display"
 
 # Two side-by-side monitors, made before the window manager starts.
-xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null
-xrandr --setmonitor RIGHT 1280/339x1024/271+1920+0 none >/dev/null
+if [ -z "$screen" ]; then
+  xrandr --setmonitor LEFT 1920/508x1080/286+0+0 screen >/dev/null
+  xrandr --setmonitor RIGHT 1280/339x1024/271+1920+0 none >/dev/null
+fi
 
 # openbox, without its own Print and Alt+Print bindings (those keys are ours to grab).
 mkdir -p "$XDG_CONFIG_HOME/openbox"

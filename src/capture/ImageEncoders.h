@@ -10,12 +10,32 @@
 // FotomaruError with the library's reason when encoding fails.
 
 // PNG: 8-bit RGB, no alpha, no transparency chunk, not interlaced; zlib at the
-// given level (the image files use 7).
+// given level (the image files use 7), row filters chosen as libpng chooses
+// them. Large images are compressed in strips on all cores (one zlib stream all
+// the same); the calling thread waits for them, no thread outlives the call.
 QByteArray encodePng(const QImage& image, int compressionLevel = 7);
 
+// How the PNG encoder shares its work; the defaults suit the machine, tests and
+// benchmarks choose.
+struct PngEncodeOptions {
+    int level = 7;
+    int strips = 0;   // horizontal strips, each its own part of the stream; 0: by image size and cores
+    int threads = 0;  // threads working on the strips, the caller's included; 0: one per core
+};
+QByteArray encodePng(const QImage& image, const PngEncodeOptions& options);
+
 // JPEG: baseline colour JPEG (not progressive) at the given quality (the image
-// files use 90); the library's defaults otherwise.
+// files use 90); the library's defaults otherwise. Large images are coded in
+// strips on all cores, joined by restart markers after every row of blocks
+// (the same pixels once decoded); the calling thread waits for them.
 QByteArray encodeJpeg(const QImage& image, int quality = 90);
+
+struct JpegEncodeOptions {
+    int quality = 90;
+    int strips = 0;   // 0: by image size and cores; 1: one piece, no restart markers
+    int threads = 0;  // 0: one per core
+};
+QByteArray encodeJpeg(const QImage& image, const JpegEncodeOptions& options);
 
 // The image file of a capture in the chosen format, with the file settings.
 QByteArray encodeImageFile(const QImage& image, ImageFormat format);

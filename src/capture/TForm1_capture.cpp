@@ -15,10 +15,29 @@
 #include <QComboBox>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 // The clipboard's own PNG (when the file is a JPEG) favours speed: its pixels
 // are exact at any level.
 constexpr int kClipboardPngLevel = 1;
+
+// The fixed rectangle's image. Only the part of the desktop the rectangle
+// covers is grabbed, and the rectangle is cut from that part: the same pixels
+// as cut from a snapshot of the whole desktop, white where the rectangle
+// leaves the desktop.
+QImage cutFixedRectangle(const CaptureRect& rect) {
+    if (rect.isEmpty())
+        return {};
+    // No desktop reaches past 2^20 pixels: the clamped area covers the same part of it.
+    const auto clamped = [](qint64 v) { return int(std::clamp<qint64>(v, 0, qint64(1) << 20)); };
+    const QPoint from(clamped(rect.left), clamped(rect.top));
+    const QRect area(from, QPoint(clamped(rect.right), clamped(rect.bottom)) - QPoint(1, 1));
+    const QImage part = ScreenGrabber::grabDesktopPart(area);
+    return cutCapture(part, CaptureRect{rect.left - from.x(), rect.top - from.y(), rect.right - from.x(),
+                                        rect.bottom - from.y()});
+}
+
 }  // namespace
 
 bool imageFolderUsable(const QString& folder) {
@@ -39,11 +58,14 @@ void TForm1::CapSave() {
         dialogs().showMessage(CaptureMessages::rectangleNotSet);
         return;
     }
-    const QImage snapshot = ScreenGrabber::grabDesktop();
-    const CaptureRect rect = wholeDesktop ? CaptureRect{0, 0, snapshot.width(), snapshot.height()}
-                                          : CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight);
     const bool copy = cb_Key1_ToClipboard->isChecked() || (wholeDesktop && cb_Key3_ToClipboard->isChecked());
-    encodeCopySave(cutCapture(snapshot, rect), copy);
+    if (wholeDesktop) {
+        const QImage snapshot = ScreenGrabber::grabDesktop();
+        encodeCopySave(cutCapture(snapshot, CaptureRect{0, 0, snapshot.width(), snapshot.height()}), copy);
+    } else {
+        encodeCopySave(cutFixedRectangle(CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight)),
+                       copy);
+    }
     CountImages();
     CalcFolderSizeAndDelete();
     playSound();
@@ -58,9 +80,12 @@ void TForm1::encodeCopySave(const QImage& captureImage, bool copyToClipboard) {
     // The clipboard gets the capture's own pixels, also when the file is a JPEG.
     // A clipboard we cannot take never costs the image file: the file is saved
     // all the same and the failed copy is reported afterwards.
+    // The clipboard keeps its image as long as it holds it: it gets a copy of
+    // its own, so that the snapshot (which may be the screen grab's shared
+    // memory itself) is free again for the next capture.
     bool copied = true;
     if (copyToClipboard)
-        copied = Clipboard::putImage(captureImage,
+        copied = Clipboard::putImage(captureImage.copy(),
                                      format == ImageFormat::Png ? file : encodePng(captureImage, kClipboardPngLevel));
     const QString name = imageFileName(QDateTime::currentDateTime(), tTxtScshoType, format);
     writeFileSafely(sImageSaveDir + QLatin1Char('/') + name, file);

@@ -13,16 +13,32 @@ QRect RootGrabber::rootRect() {
 }
 
 QImage RootGrabber::grab() {
+    return grabArea(std::nullopt);
+}
+
+QImage RootGrabber::grabPart(const QRect& area) {
+    return area.isEmpty() ? QImage() : grabArea(area);
+}
+
+QImage RootGrabber::grabArea(const std::optional<QRect>& area) {
     if (!connect())
         throw FotomaruError(QStringLiteral("画面を取得できません (X サーバーに接続できません)"));
     const auto size = rootSize();
     if (!size || size->isEmpty() || !layout_.supported())
         throw FotomaruError(QStringLiteral("画面を取得できません (画面の形式に対応していません)"));
-    QImage image(*size, QImage::Format_RGB32);
+    const QRect root(QPoint(0, 0), *size);
+    const QRect part = area ? area->intersected(root) : root;
+    if (part.isEmpty())
+        return {};
+    if (QImage inPlace = grabInPlace(*size, part); !inPlace.isNull()) {
+        lastShared_ = true;
+        return inPlace;
+    }
+    QImage image(part.size(), QImage::Format_RGB32);
     if (image.isNull())
         throw FotomaruError(QStringLiteral("画面を取得できません (メモリが足りません)"));
-    lastShared_ = grabShared(image);
-    if (!lastShared_ && !grabPlain(image))
+    lastShared_ = grabShared(*size, image, part.topLeft());
+    if (!lastShared_ && !grabPlain(image, part.topLeft()))
         throw FotomaruError(QStringLiteral("画面を取得できません"));
     return image;
 }
@@ -32,7 +48,7 @@ bool RootGrabber::connect() {
         return true;
     // First use, or the server went away: start over with a new connection.
     shm_.reset();
-    display_ = std::make_unique<X11Display>();
+    display_ = std::make_shared<X11Display>();
     if (!display_->ok() || xcb_connection_has_error(display_->connection())) {
         display_.reset();
         return false;
@@ -74,25 +90,16 @@ XPixelLayout RootGrabber::rootLayout() const {
     return layout;
 }
 
-bool RootGrabber::grabShared(QImage& image) {
-    if (!useShm_)
+bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
+    if (!useShm_ || !ensureSegment(root))
         return false;
     xcb_connection_t* c = display_->connection();
     const qsizetype stride = layout_.stride(image.width());
     const size_t bytes = size_t(stride) * size_t(image.height());
-    if (!shm_ || shm_->size() != bytes) {
-        shm_.reset();
-        shm_ = ShmSegment::create(c, bytes);
-        if (!shm_) {
-            // The server cannot share memory with us: GetImage from now on.
-            useShm_ = false;
-            return false;
-        }
-    }
     auto reply = xcbReply(xcb_shm_get_image_reply(
         c,
-        xcb_shm_get_image(c, display_->root(), 0, 0, uint16_t(image.width()), uint16_t(image.height()), ~0u,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->id(), 0),
+        xcb_shm_get_image(c, display_->root(), int16_t(origin.x()), int16_t(origin.y()), uint16_t(image.width()),
+                          uint16_t(image.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->id(), 0),
         nullptr));
     if (!reply || reply->size < bytes)
         return false;
@@ -100,7 +107,58 @@ bool RootGrabber::grabShared(QImage& image) {
     return true;
 }
 
-bool RootGrabber::grabPlain(QImage& image) {
+bool RootGrabber::ensureSegment(QSize root) {
+    // One segment holds the whole root, and so any part of it. A segment an
+    // earlier snapshot still holds is left to it.
+    const size_t bytes = size_t(layout_.stride(root.width())) * size_t(root.height());
+    if (shm_ && shm_->size() == bytes && shm_.use_count() == 1)
+        return true;
+    shm_.reset();
+    shm_ = ShmSegment::create(display_->connection(), bytes);
+    if (!shm_) {
+        // The server cannot share memory with us: GetImage from now on.
+        useShm_ = false;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// What an image made over a segment holds: the connection the segment is
+// attached on, and the segment (released first, being declared last).
+struct SegmentLease {
+    std::shared_ptr<X11Display> display;
+    std::shared_ptr<ShmSegment> segment;
+};
+void releaseLease(void* lease) {
+    delete static_cast<SegmentLease*>(lease);
+}
+}  // namespace
+
+QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
+    const QSize size = part.size();
+    const qsizetype stride = layout_.stride(size.width());
+    if (!useShm_ || !layout_.isHostRgb32() || stride != qsizetype(size.width()) * 4 || !ensureSegment(root))
+        return {};
+    const size_t bytes = size_t(stride) * size_t(size.height());
+    xcb_connection_t* c = display_->connection();
+    auto reply = xcbReply(xcb_shm_get_image_reply(
+        c,
+        xcb_shm_get_image(c, display_->root(), int16_t(part.x()), int16_t(part.y()), uint16_t(size.width()),
+                          uint16_t(size.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->id(), 0),
+        nullptr));
+    if (!reply || reply->size < bytes)
+        return {};
+    // The fourth byte is 0x00 on the bare background: opaque, as Format_RGB32 must be.
+    auto* words = reinterpret_cast<uint32_t*>(shm_->data());
+    const size_t count = bytes / 4;
+    for (size_t i = 0; i < count; ++i)
+        words[i] |= 0xFF000000u;
+    auto* lease = new SegmentLease{display_, shm_};
+    return QImage(shm_->data(), size.width(), size.height(), stride, QImage::Format_RGB32, releaseLease, lease);
+}
+
+bool RootGrabber::grabPlain(QImage& image, QPoint origin) {
     xcb_connection_t* c = display_->connection();
     const qsizetype stride = layout_.stride(image.width());
     // Strips of a few megabytes, all requested before the first is read.
@@ -108,8 +166,8 @@ bool RootGrabber::grabPlain(QImage& image) {
     std::vector<std::pair<int, xcb_get_image_cookie_t>> strips;
     for (int y = 0; y < image.height(); y += rowsPerStrip) {
         const int rows = std::min(rowsPerStrip, image.height() - y);
-        strips.emplace_back(rows, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, display_->root(), 0, int16_t(y),
-                                                uint16_t(image.width()), uint16_t(rows), ~0u));
+        strips.emplace_back(rows, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, display_->root(), int16_t(origin.x()),
+                                                int16_t(origin.y() + y), uint16_t(image.width()), uint16_t(rows), ~0u));
     }
     bool ok = true;
     int y = 0;

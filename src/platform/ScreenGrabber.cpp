@@ -27,4 +27,9 @@ QImage grabDesktop() {
     return grabber().grab();
 }
 
+QImage grabDesktopPart(const QRect& area) {
+    std::lock_guard lock(grabberMutex);
+    return grabber().grabPart(area);
+}
+
 }  // namespace ScreenGrabber

@@ -13,5 +13,9 @@ QRect desktopRect();
 // the server cannot share memory). Throws FotomaruError when the X server
 // cannot be reached.
 QImage grabDesktop();
+// The part of the desktop inside `area` (clipped to the desktop; a null image
+// when none of it is on the desktop): the same pixels a whole snapshot has
+// there, for a fraction of the work.
+QImage grabDesktopPart(const QRect& area);
 
 }  // namespace ScreenGrabber

@@ -20,6 +20,7 @@ public:
 
     xcb_shm_seg_t id() const { return seg_; }
     const uint8_t* data() const { return static_cast<const uint8_t*>(addr_); }
+    uint8_t* data() { return static_cast<uint8_t*>(addr_); }
     size_t size() const { return size_; }
 
 private:

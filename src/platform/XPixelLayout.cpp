@@ -43,11 +43,14 @@ bool XPixelLayout::supported() const {
            blueMask;
 }
 
+bool XPixelLayout::isHostRgb32() const {
+    return bitsPerPixel == 32 && msbFirst == kHostMsbFirst && redMask == 0xFF0000u && greenMask == 0x00FF00u &&
+           blueMask == 0x0000FFu;
+}
+
 void XPixelLayout::copyRows(const uint8_t* src, qsizetype srcStride, int rows, QImage& dst, int dstY) const {
     const int width = dst.width();
-    const bool plain = bitsPerPixel == 32 && msbFirst == kHostMsbFirst && redMask == 0xFF0000u &&
-                       greenMask == 0x00FF00u && blueMask == 0x0000FFu;
-    if (plain) {
+    if (isHostRgb32()) {
         // The usual case: the server's pixels are already 0x??RRGGBB words.
         for (int row = 0; row < rows; ++row) {
             auto* out = reinterpret_cast<uint32_t*>(dst.scanLine(dstY + row));

@@ -15,6 +15,9 @@ struct XPixelLayout {
     qsizetype stride(int width) const;
     // True when the layout can be copied (a supported depth with three colour masks).
     bool supported() const;
+    // True when rows are already QImage::Format_RGB32 words on this host
+    // (but for the fourth byte).
+    bool isHostRgb32() const;
     // Copies `rows` rows starting at `src` into `dst` from row `dstY` on. The
     // fourth byte is forced to 0xFF: the root has 0x00 there on the bare background.
     void copyRows(const uint8_t* src, qsizetype srcStride, int rows, QImage& dst, int dstY) const;

@@ -79,6 +79,7 @@ struct Jpeg {
     bool ok = false;
     int sofMarker = 0;  // 0xC0 baseline, 0xC1 extended, 0xC2 progressive
     int components = 0;
+    int warnings = 0;  // the decoder's complaints about corrupt data it read past
     QImage image;  // Format_RGB32
 };
 
@@ -95,6 +96,10 @@ inline bool readJpeg(const QByteArray& bytes, Jpeg& result) {
     JpegErr err;
     cinfo.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = [](j_common_ptr c, int level) {
+        if (level < 0)
+            ++c->err->num_warnings;
+    };
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -111,6 +116,7 @@ inline bool readJpeg(const QByteArray& bytes, Jpeg& result) {
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
+    result.warnings = int(err.mgr.num_warnings);
     jpeg_destroy_decompress(&cinfo);
     return true;
 }

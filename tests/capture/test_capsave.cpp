@@ -110,6 +110,9 @@ private slots:
         QTest::newRow("past the right edge") << QRect(3150, 20, 100, 40);
         QTest::newRow("past the bottom edge") << QRect(100, 1060, 30, 50);
         QTest::newRow("left of the desktop") << QRect(-20, 50, 60, 30);
+        QTest::newRow("over the top left corner") << QRect(-10, -10, 50, 60);
+        QTest::newRow("wholly off the desktop") << QRect(3300, 10, 20, 20);
+        QTest::newRow("the whole desktop") << QRect(0, 0, 3200, 1080);
     }
     void fixedRectangle() {
         QFETCH(QRect, rect);

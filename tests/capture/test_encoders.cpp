@@ -115,6 +115,38 @@ private slots:
         QCOMPARE(int(uint8_t(dqt[1])), 3);
     }
 
+    // Strips coded apart and joined by restart markers: a clean baseline file
+    // whose pixels are exactly those of the file coded in one piece.
+    void jpegStrips_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("strips");
+        QTest::newRow("two strips") << QSize(160, 96) << 2;
+        QTest::newRow("odd size, three strips") << QSize(75, 41) << 3;
+        QTest::newRow("more strips than block rows") << QSize(50, 20) << 6;
+        QTest::newRow("one pixel") << QSize(1, 1) << 4;
+        // 16 rows of blocks: the markers' numbers wrap past 7 across the seams.
+        QTest::newRow("nine strips, numbers wrapping") << QSize(333, 250) << 9;
+        QTest::newRow("chosen by the encoder") << QSize(1400, 900) << 0;
+    }
+    void jpegStrips() {
+        QFETCH(QSize, size);
+        QFETCH(int, strips);
+        const QImage image = noiseImage(size.width(), size.height());
+        JpegEncodeOptions split;
+        split.strips = strips;
+        split.threads = 2;
+        JpegEncodeOptions whole;
+        whole.strips = 1;
+        const ImageDecode::Jpeg a = ImageDecode::jpeg(encodeJpeg(image, split));
+        const ImageDecode::Jpeg b = ImageDecode::jpeg(encodeJpeg(image, whole));
+        QVERIFY(a.ok);
+        QVERIFY(b.ok);
+        QCOMPARE(a.warnings, 0);
+        QCOMPARE(a.sofMarker, 0xC0);
+        QCOMPARE(a.image.size(), size);
+        QCOMPARE(a.image, b.image);
+    }
+
     // Failures are errors with the library's reason, not a crash or an exit.
     void jpegTooWide() {
         bool thrown = false;

@@ -95,6 +95,64 @@ private slots:
         QCOMPARE(smaller.pixel(31, 41), qRgb(250, 20, 20));
     }
 
+    // A part of the root: the same pixels a whole grab has there, clipped to
+    // the root, nothing at all off it.
+    void part_data() {
+        QTest::addColumn<bool>("sharedMemory");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("expected");
+        for (const bool shm : {true, false}) {
+            const char* way = shm ? "MIT-SHM" : "GetImage";
+            QTest::addRow("%s, inside", way) << shm << QRect(20, 30, 300, 200) << QRect(20, 30, 300, 200);
+            QTest::addRow("%s, across both monitors", way) << shm << QRect(1800, 590, 300, 100)
+                                                            << QRect(1800, 590, 300, 100);
+            QTest::addRow("%s, past the bottom right", way) << shm << QRect(3100, 1000, 300, 300)
+                                                             << QRect(3100, 1000, 100, 80);
+            QTest::addRow("%s, one pixel", way) << shm << QRect(31, 41, 1, 1) << QRect(31, 41, 1, 1);
+            QTest::addRow("%s, off the root", way) << shm << QRect(3300, 10, 50, 50) << QRect();
+        }
+    }
+    void part() {
+        QFETCH(bool, sharedMemory);
+        QFETCH(QRect, area);
+        QFETCH(QRect, expected);
+        RootGrabber grabber(sharedMemory);
+        const QImage image = grabber.grabPart(area);
+        if (expected.isNull()) {
+            QVERIFY(image.isNull());
+            return;
+        }
+        QCOMPARE(grabber.lastGrabShared(), sharedMemory);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        const QString diff = firstDifference(image, TestSupport::grabRootDirect().copy(expected));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // A snapshot still held is never written over by the next grab: that grab
+    // draws into a new segment, and the held one goes when its image goes.
+    void heldSnapshotKept() {
+        RootGrabber grabber;
+        QImage held = grabber.grab();
+        const uint32_t heldSegment = grabber.segmentId();
+        QCOMPARE(held.pixel(700, 500), TestSupport::grabRootDirect().pixel(700, 500));
+        const QRgb before = held.pixel(700, 500);
+
+        ColourWindows extra;
+        extra.add(QRect(650, 450, 100, 100), QColor(10, 200, 210));
+        QVERIFY(extra.waitShown());
+        QImage next = grabber.grab();
+        QCOMPARE(next.pixel(700, 500), qRgb(10, 200, 210));
+        QCOMPARE(held.pixel(700, 500), before);
+        QVERIFY(grabber.segmentId() != heldSegment);
+
+        // Once nothing holds it, the newest segment serves the next grab again.
+        const uint32_t newest = grabber.segmentId();
+        held = QImage();
+        next = QImage();
+        grabber.grab();
+        QCOMPARE(grabber.segmentId(), newest);
+    }
+
     void cleanupTestCase() { windows.clear(); }
 };
 

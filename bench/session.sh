@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# One benchmark pass inside a private X session (started by scripts/bench.sh
+# through scripts/test-session.sh). Paints the deterministic desktop, opens
+# terminals with text, then measures Fotomaru against scrot and maim.
+# Usage: bench/session.sh BUILD_DIR TAG RUNS
+# Prints the benchmark's lines; "FIGURE key value" lines carry the results.
+set -euo pipefail
+build="$1" tag="$2" runs="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+bench="$build/bench/fotomaru_bench"
+work="$FOTOMARU_TEST_SESSION/bench"
+mkdir -p "$work/shots" "$work/kept" "$work/install"
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# The desktop: a photo-like landscape, and terminals full of text on top.
+"$bench" scene
+geometry=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+width=${geometry%x*}
+awk 'BEGIN { for (i = 1; i <= 400; i++)
+  printf "%05d  capture %-8s  %08x  the quick brown fox jumps over the lazy dog  %6.2f%%\n",
+         i, (i % 3 ? "ok" : "pending"), (i * 2654435761) % 4294967296, (i * 37 % 1000) / 10 }' >"$work/text.txt"
+terminal() {  # columns rows x y
+  xterm -geometry "$1x$2+$3+$4" -fa Monospace -fs 10 -bg '#101418' -fg '#d8dee9' \
+    -e sh -c "cat '$work/text.txt'; exec sleep 100000" &
+  pids+=($!)
+}
+terminal 110 45 80 60
+terminal 90 30 $((width / 2)) 120
+terminal 130 20 $((width / 3)) 700
+for _ in $(seq 100); do
+  [ "$(xdotool search --class xterm 2>/dev/null | wc -l)" -ge 3 ] && break
+  sleep 0.1
+done
+sleep 1  # the terminals have drawn their text
+
+echo "=== $tag: whole-desktop capture in one process (grab, cut, encode, safe write)"
+"$bench" pipeline --format png --runs "$runs" --dir "$work/shots"
+"$bench" pipeline --format jpeg --runs "$runs" --dir "$work/shots"
+
+# Fotomaru itself, as installed: its settings beside its executable; the
+# whole-desktop hotkey is PrtSc (list index 28), no sound, no size cap.
+cp "$build/Fotomaru" "$work/install/Fotomaru"
+start_fotomaru() {  # format index
+  printf '[System]\nFolder=%s\nKey3Number=28\nKey3AddNumber=0\nPNGorJPGNumber=%s\nSoundEnabled=False\n' \
+    "$work/shots" "$1" >"$work/install/Fotomaru_ユーザー設定.ini"
+  "$work/install/Fotomaru" >"$work/fotomaru.log" 2>&1 &
+  fotomaru=$!
+  pids+=("$fotomaru")
+  xdotool search --sync --class TForm1 >/dev/null
+  sleep 1
+}
+stop_fotomaru() {
+  kill -TERM "$fotomaru" 2>/dev/null || true
+  wait "$fotomaru" 2>/dev/null || true
+}
+
+echo "=== $tag: hotkey press to file in place, against scrot and maim (turns interleaved)"
+start_fotomaru 0
+"$bench" race --tag "png.$tag" --runs "$runs" --dir "$work/shots" --keep "$work/kept" --pid "$fotomaru" \
+  --case fotomaru-png "xdotool key Print" \
+  --case scrot-png "scrot -o -q 20 $work/shots/scrot.png" \
+  --case maim-png "maim $work/shots/maim.png"
+stop_fotomaru
+[ -f "$work/kept/fotomaru-png.png" ] && "$bench" sizecheck "$work/kept/fotomaru-png.png" --tag "hotkey-png.$tag"
+start_fotomaru 1
+"$bench" race --tag "jpeg.$tag" --runs "$runs" --dir "$work/shots" --keep "$work/kept" --pid "$fotomaru" \
+  --case fotomaru-jpg "xdotool key Print" \
+  --case scrot-jpg "scrot -o -q 90 $work/shots/scrot.jpg" \
+  --case maim-jpg "maim -f jpg -m 9 $work/shots/maim.jpg"
+stop_fotomaru
+if command -v pngcheck >/dev/null && [ -f "$work/kept/fotomaru-png.png" ]; then
+  pngcheck "$work/kept/fotomaru-png.png"
+fi
+# The last files of each command, for a look (scripts/bench.sh keeps them in bench-results/).
+if [ -n "${FOTOMARU_BENCH_OUT:-}" ]; then
+  mkdir -p "$FOTOMARU_BENCH_OUT/$tag"
+  cp "$work/kept/"* "$FOTOMARU_BENCH_OUT/$tag/" 2>/dev/null || true
+fi

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Benchmarks Fotomaru's captures against scrot and maim on private X sessions
+# (a 3840x2160 screen, then the two-monitor 3200x1080 desktop) and prints a
+# summary with medians and ratios. Installs what it needs and builds first.
+# Usage: scripts/bench.sh [RUNS]      (RUNS: turns of each measurement, default 7)
+# It builds into build-bench/ (or into FOTOMARU_BUILD_DIR when set).
+# The full output goes to bench-results/ (FIGURE lines: bench-results/figures.txt).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-7}"
+scripts/install-deps.sh bench
+if [ -n "${FOTOMARU_BUILD_DIR:-}" ]; then
+  build="$FOTOMARU_BUILD_DIR"  # an existing build (tests or not)
+  FOTOMARU_BUILD_DIR="$build" scripts/build.sh -DFOTOMARU_BENCH=ON
+else
+  build="build-bench"
+  FOTOMARU_BUILD_DIR="$build" scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=ON
+fi
+build="$(cd "$build" && pwd)"
+out="bench-results"
+mkdir -p "$out"
+log="$out/bench.log"
+: >"$log"
+{
+  echo "machine: $(nproc) cores, $(awk '{print "load " $1 " " $2 " " $3}' /proc/loadavg) at start"
+  export FOTOMARU_BENCH_OUT="$PWD/$out"
+  FOTOMARU_SESSION_SCREEN=3840x2160 scripts/test-session.sh bench/session.sh "$build" 3840x2160 "$runs"
+  scripts/test-session.sh bench/session.sh "$build" 3200x1080 "$runs"
+  "$build/bench/fotomaru_bench" count --runs "$runs"
+  echo "machine: $(awk '{print "load " $1 " " $2 " " $3}' /proc/loadavg) at the end"
+} 2>&1 | tee "$log" | grep -v '^FIGURE '
+grep '^FIGURE ' "$log" >"$out/figures.txt" || true
+echo
+"$build/bench/fotomaru_bench" summary "$out/figures.txt" --runs "$runs" | tee "$out/summary.txt"
