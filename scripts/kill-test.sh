@@ -110,6 +110,8 @@ decodes() { # path
 }
 
 parts_left=0
+settings_parts_left=0
+orphan_records=0
 check_images() {
   local f name
   for f in "$images"/* "$images"/.[!.]*; do
@@ -125,7 +127,22 @@ check_images() {
       fail "an unexpected file in the image folder: $name"
     fi
   done
+  # The settings writer's own temporary files ("<settings file>.XXXXXX") beside it.
+  for f in "$settings".?*; do
+    [ -e "$f" ] || continue
+    settings_parts_left=$((settings_parts_left + 1))
+    rm -f "$f"
+  done
   [ -d "$trash/files" ] || return 0
+  for f in "$trash/info"/*.trashinfo; do
+    [ -e "$f" ] || continue
+    name=${f##*/}
+    name=${name%.trashinfo}
+    if [ ! -e "$trash/files/$name" ] && [ ! -L "$trash/files/$name" ]; then
+      orphan_records=$((orphan_records + 1))
+      rm -f "$f"
+    fi
+  done
   for f in "$trash/files"/* "$trash/files"/.[!.]*; do
     [ -e "$f" ] || continue
     name=${f##*/}
@@ -221,6 +238,7 @@ grep -q '^sThemeName=' "$settings" || fail "the close did not write the settings
 
 echo "kills: $kills_done in $((SECONDS - start))s; rounds whose clicks rewrote the settings: $settings_changed;" \
   "images saved and checked: $captures" \
-  "(in the folder and the trash); hidden temporary files left by kills: $parts_left;" \
+  "(in the folder and the trash); hidden temporary image files left by kills: $parts_left;" \
+  "temporary settings files left: $settings_parts_left; trash records without their file: $orphan_records;" \
   "failures: $failures"
 [ "$failures" -eq 0 ]
