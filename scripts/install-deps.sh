@@ -8,7 +8,7 @@ build_pkgs=(g++ cmake ninja-build pkg-config ccache qt6-base-dev qt6-base-privat
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libpulse-dev libmpg123-dev libcanberra-dev)
 run_pkgs=(libcanberra-pulse sound-theme-freedesktop fonts-noto-cjk xvfb xauth openbox
   x11-xserver-utils pulseaudio)
-test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils pulseaudio-utils
+test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0-bin pulseaudio-utils
   pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
 bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
 # libFuzzer and the sanitizer runtimes come with clang.

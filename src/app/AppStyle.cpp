@@ -1,8 +1,11 @@
 #include "app/AppStyle.h"
 
 #include <QApplication>
+#include <QPalette>
 #include <QProxyStyle>
 #include <QStyleFactory>
+
+#include <optional>
 
 namespace {
 
@@ -17,14 +20,46 @@ public:
     }
 };
 
+// The look in place, so that asking for it again changes nothing: restyling
+// re-polishes every widget of every window.
+struct Look {
+    QString styleName;
+    std::optional<QPalette> palette;  // none: the style's and platform's own
+    bool operator==(const Look&) const = default;
+};
+std::optional<Look>& currentLook() {
+    static std::optional<Look> look;
+    return look;
+}
+
+void installStyle(const QString& qtStyleName) {
+    QStyle* base = qtStyleName.isEmpty() ? nullptr : QStyleFactory::create(qtStyleName);
+    // QApplication takes ownership of the style (and deletes the previous one).
+    QApplication::setStyle(base ? new HintTimingStyle(base) : new HintTimingStyle());
+}
+
 }  // namespace
 
 namespace AppStyle {
 
 void setBaseStyle(const QString& qtStyleName) {
-    QStyle* base = qtStyleName.isEmpty() ? nullptr : QStyleFactory::create(qtStyleName);
-    // QApplication takes ownership of the style.
-    QApplication::setStyle(base ? new HintTimingStyle(base) : new HintTimingStyle());
+    const Look wanted{qtStyleName, std::nullopt};
+    if (currentLook() == wanted)
+        return;
+    currentLook() = wanted;
+    installStyle(qtStyleName);
+    // A palette with no roles of its own falls back to the platform's and the
+    // style's colours, and drops any palette an earlier theme had set.
+    QApplication::setPalette(QPalette());
+}
+
+void setBaseStyle(const QString& qtStyleName, const QPalette& palette) {
+    const Look wanted{qtStyleName, palette};
+    if (currentLook() == wanted)
+        return;
+    currentLook() = wanted;
+    installStyle(qtStyleName);
+    QApplication::setPalette(palette);
 }
 
 }  // namespace AppStyle

@@ -1,11 +1,16 @@
 #pragma once
 #include <QString>
 
+class QPalette;
+
 // The application-wide style: a base style (the platform's default look for an
 // empty name, else a Qt style such as "Fusion") wrapped so that hints appear
-// 200 ms after the pointer rests.
+// 200 ms after the pointer rests. Setting it restyles every window at once.
 namespace AppStyle {
+// The base style with the style's own palette (the platform's, for the default look).
 void setBaseStyle(const QString& qtStyleName);
+// The base style with a palette of its own.
+void setBaseStyle(const QString& qtStyleName, const QPalette& palette);
 constexpr int kHintPauseMs = 200;
 constexpr int kHintHidePauseMs = 10000;
 }  // namespace AppStyle

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -38,12 +39,26 @@ void WindowGeometry::apply(int top, int left, int clientHeight, int clientWidth)
     window_->resize(requestedClient_.boundedTo(window_->maximumSize()).expandedTo(window_->minimumSize()));
 }
 
+void WindowGeometry::noteNormalGeometry() {
+    const QWindow* handle = window_->windowHandle();
+    if (window_->isMinimized() || (handle && !handle->isExposed()))
+        return;
+    normalPos_ = window_->pos();
+    normalSize_ = window_->size();
+    haveNormal_ = true;
+}
+
+bool WindowGeometry::useNormal() const {
+    const QWindow* handle = window_->windowHandle();
+    return haveNormal_ && (window_->isMinimized() || (handle && !handle->isExposed()));
+}
+
 QPoint WindowGeometry::framePosition() const {
-    return window_->pos();
+    return useNormal() ? normalPos_ : window_->pos();
 }
 
 QSize WindowGeometry::clientSize() const {
-    return window_->size();
+    return useNormal() ? normalSize_ : window_->size();
 }
 
 QRect WindowGeometry::primaryWorkArea() {
@@ -56,6 +71,7 @@ bool WindowGeometry::eventFilter(QObject* watched, QEvent* e) {
         // Once the window manager has framed the window, the client limits follow its frame.
         if (window_->isVisible()) {
             applyLimits();
+            noteNormalGeometry();
             if (e->type() == QEvent::Resize && requestedClient_.isValid() && window_->size() != requestedClient_)
                 requestedClient_ = QSize();  // the user resized: no pending request any more
         }

@@ -37,6 +37,13 @@ protected:
 private:
     void applyLimits();
     QWidget* window_;
+    void noteNormalGeometry();
+    bool useNormal() const;
     QSize requestedClient_;
+    // The last position and client size seen while the window was shown
+    // normally: a minimised window reports its icon's place, not its own.
+    QPoint normalPos_;
+    QSize normalSize_;
+    bool haveNormal_ = false;
     QSize lastExtra_{-1, -1};
 };

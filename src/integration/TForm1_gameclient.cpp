@@ -1,0 +1,50 @@
+// The game client: started together with the program unless it already runs.
+#include "app/Settings.h"
+#include "app/TForm1.h"
+#include "app/widgets/TLabel.h"
+#include "integration/GameClient.h"
+#include "platform/DialogService.h"
+#include "platform/Launcher.h"
+#include "platform/ProcessList.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+bool TForm1::blExecUO() {
+    return GameClient::anyGameClient(runningProcesses());
+}
+
+void TForm1::chk_ExecUOClick() {
+    btn_ExecUO->setEnabled(chk_ExecUO->isChecked());
+    lbl_ExecUO->setEnabled(chk_ExecUO->isChecked());
+    writeSettings([&](SettingsWriter& w) { w.write(Keys::ExecUOEnabled, chk_ExecUO->isChecked()); });
+}
+
+void TForm1::btn_ExecUOClick() {
+    const QString startFolder = GameClient::chooserStartFolder(
+        sExecUOPath, QDir::homePath(), [](const QString& path) { return QFileInfo(path).isFile(); });
+    const auto chosen = dialogs().chooseFile(this, startFolder, GameClient::kDialogFilter);
+    if (!chosen)
+        return;
+    sExecUOPath = *chosen;
+    lbl_ExecUO->setText(QFileInfo(sExecUOPath).fileName());
+    writeSettings([&](SettingsWriter& w) { w.write(Keys::ExecUOApp, sExecUOPath); });
+}
+
+void TForm1::launchGameClientAtStartup() {
+    if (!chk_ExecUO->isChecked() || blExecUO())
+        return;
+    // The program runs on its own; its result is not looked at.
+    switch (GameClient::launchWayFor(sExecUOPath)) {
+    case GameClient::LaunchWay::StartProgram:
+        launcher().startProgram(sExecUOPath, {}, QString());
+        break;
+    case GameClient::LaunchWay::OpenWithDefault:
+        launcher().openWithDefault(sExecUOPath);
+        break;
+    case GameClient::LaunchWay::Nothing:
+        break;
+    }
+}
