@@ -4,7 +4,7 @@
 #
 # Usage: scripts/fuzz.sh [RUNS] [TARGET ...]
 #   RUNS     executions per target (default 10000000)
-#   TARGET   fuzz_inifile, fuzz_imagelisting ... (default: every target)
+#   TARGET   fuzz_inifile, fuzz_imagelisting, fuzz_integration (default: every target)
 # FUZZ_MAX_SECONDS bounds each target's run (default 5400); the run then stops
 # early and says how many executions it made.
 #
@@ -27,6 +27,7 @@ qt_libs=$(pkg-config --libs Qt6Core)
 declare -A sources=(
   [fuzz_inifile]="src/app/IniFile.cpp"
   [fuzz_imagelisting]="src/library/ImageListing.cpp src/library/FileRename.cpp"
+  [fuzz_integration]="src/integration/LogicalCompare.cpp src/integration/AutostartEntry.cpp src/platform/ProcessList.cpp"
 )
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=($(printf '%s\n' "${!sources[@]}" | sort))

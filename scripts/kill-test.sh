@@ -15,10 +15,10 @@
 # What runs meanwhile: the interval timer in seconds mode at 1 second on a fixed
 # rectangle (half of the rounds as PNG, half as JPEG; every fourth round with a
 # size cap of 0 MB, so every capture also moves images to the trash), and
-# xdotool clicking the three clipboard check boxes at random, each click
-# rewriting the settings file. Kills land anywhere from start-up to a few seconds
-# in. At the end the program is started once more, must capture, and must close
-# cleanly with exit code 0.
+# xdotool clicking the three clipboard check boxes (each click rewrites the
+# settings file) and pressing the fixed-rectangle hotkey (F9) at random. Kills
+# land anywhere from start-up to a few seconds in. At the end the program is
+# started once more, must capture, and must close cleanly with exit code 0.
 #
 # Usage: scripts/kill-test.sh [KILLS] [MAX_SECONDS]   (default 300 kills, at most 1200 s)
 # FOTOMARU_BUILD_DIR picks the build to test (default build; built when missing).
@@ -60,7 +60,8 @@ write_settings() { # format(0 png, 1 jpg) cap(0 off, 1 on at 0 MB)
     printf '\xEF\xBB\xBF[System]\r\n'
     printf '%s\r\n' "blTimerSecMode=1" "Folder=$images" "X=400" "Y=250" "H=300" "W=500" \
       "PNGorJPGNumber=$1" "TimerNumber=0" "TimerEnabled=1" "FolderCapacityEnabled=$2" \
-      "FolderCapacitySize=0" "ToClipboard1Enabled=0" "ToClipboard2Enabled=0" "ToClipboard3Enabled=0"
+      "FolderCapacitySize=0" "Key1Number=10" "Key1AddNumber=0" "ToClipboard1Enabled=0" "ToClipboard2Enabled=0" \
+      "ToClipboard3Enabled=0"
     printf '\r\n'
   } >"$settings"
 }
@@ -168,8 +169,13 @@ clicker() { # pid of the program
   while kill -0 "$1" 2>/dev/null; do
     [ -n "$win" ] || win=$(xdotool search --pid "$1" --class TForm1 2>/dev/null | head -n1 || true)
     if [ -n "$win" ]; then
-      # shellcheck disable=SC2086
-      xdotool mousemove --window "$win" ${boxes[$((RANDOM % 3))]} click 1 2>/dev/null || win=""
+      action=$((RANDOM % 4))
+      if [ $action -eq 3 ]; then
+        xdotool key F9 2>/dev/null || true # the fixed-rectangle hotkey
+      else
+        # shellcheck disable=SC2086
+        xdotool mousemove --window "$win" ${boxes[$action]} click 1 2>/dev/null || win=""
+      fi
     fi
     sleep "0.$(printf '%02d' $((5 + RANDOM % 25)))"
   done
