@@ -64,18 +64,16 @@ public:
             return -1;
         return qint64(s.f_bavail) * qint64(s.f_frsize);
     }
-    // Fills the disk with one file until at most `leave` bytes stay free.
-    bool fill(qint64 leave = 0) {
+    // Fills the disk with one file until not one more byte fits.
+    bool fill() {
         QFile filler(fillerPath());
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return false;
-        const QByteArray block(4096, '\x5a');
-        while (freeBytes() > leave) {
-            const qint64 chunk = std::min<qint64>(block.size(), std::max<qint64>(freeBytes() - leave, 1));
-            if (filler.write(block.constData(), chunk) != chunk || !filler.flush())
-                break;
-        }
-        return freeBytes() <= std::max<qint64>(leave, 4096);
+        const QByteArray block(65536, '\x5a');
+        for (qsizetype size = block.size(); size > 0; size /= 2)
+            while (filler.write(block.constData(), size) == size) {
+            }
+        return freeBytes() == 0;
     }
     // Gives the space back.
     void makeRoom() { QFile::remove(fillerPath()); }

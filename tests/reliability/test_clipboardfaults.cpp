@@ -1,7 +1,7 @@
 // Captures with a copy to the clipboard while other clients get in the way:
-// another program holds the clipboard, or a client asks for our image and then
-// never takes the rest of it. The file is saved every time, the copy reaches
-// the clipboard, and the next captures and pastes work.
+// another program holds the clipboard, or a clipboard manager never answers.
+// The file is saved every time, the copy reaches the clipboard, the next
+// captures and pastes work, and the program still ends when it is closed.
 #include "FaultFixtures.h"
 
 #include "app/HandlerGuard.h"
@@ -10,9 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
@@ -32,63 +30,37 @@ QByteArray xclipOut(const QString& target) {
     return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
 }
 
-// A window of random pixels on the screen: its PNG is too large for one
-// transfer, so a paste of it goes in pieces (INCR).
-std::unique_ptr<QLabel> noiseWindow(const QRect& rect, quint32 seed) {
-    QImage img(rect.size(), QImage::Format_RGB32);
-    QRandomGenerator rng(seed);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, 0xFF000000u | (rng.generate() & 0xFFFFFFu));
-    auto w = std::make_unique<QLabel>(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                                                   Qt::WindowStaysOnTopHint);
-    w->setPixmap(QPixmap::fromImage(img));
-    w->setGeometry(rect);
-    w->show();
-    const QRgb corner = img.pixel(0, 0);
-    TestSupport::waitFor([&] { return TestSupport::grabRootDirect().pixel(rect.topLeft()) == corner; });
-    return w;
+// The id of the main window of the program with this process id, or "".
+QString mainWindowOf(qint64 pid) {
+    QString id;
+    TestSupport::waitFor(
+        [&] {
+            QByteArray out;
+            TestSupport::run(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                              QString::number(pid), QStringLiteral("--class"), QStringLiteral("TForm1")},
+                             &out);
+            id = QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
+            return !id.isEmpty();
+        },
+        20000);
+    return id;
 }
 
-// A client that asks for the clipboard's image/png and then never reads on:
-// it takes the first answer and never deletes the property.
-class StalledRequestor {
+// A clipboard manager that has taken its selection and then never answers anything.
+class SilentClipboardManager {
 public:
-    StalledRequestor() {
+    SilentClipboardManager() {
         window_ = xcb_generate_id(d_.connection());
-        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(d_.connection(), XCB_COPY_FROM_PARENT, window_, d_.root(), 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-        xcb_convert_selection(d_.connection(), window_, d_.atom("CLIPBOARD"), d_.atom("image/png"),
-                              d_.atom("FOTOMARU_STALLED"), XCB_CURRENT_TIME);
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(d_.connection(), window_, d_.atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
         xcb_flush(d_.connection());
     }
-    ~StalledRequestor() {
+    ~SilentClipboardManager() {
         xcb_destroy_window(d_.connection(), window_);
         xcb_flush(d_.connection());
     }
-    // The type of the first answer, once our image's owner has answered.
-    xcb_atom_t answerType() {
-        xcb_atom_t type = XCB_NONE;
-        TestSupport::waitFor([&] {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(d_.connection())) {
-                if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
-                    auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-                    if (n->property != XCB_NONE) {
-                        auto reply = xcbReply(xcb_get_property_reply(
-                            d_.connection(),
-                            xcb_get_property(d_.connection(), 0, window_, n->property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
-                            nullptr));
-                        type = reply ? reply->type : XCB_NONE;
-                    }
-                }
-                std::free(e);
-            }
-            return type != XCB_NONE;
-        }, 10000);
-        return type;
-    }
-    xcb_atom_t atom(const char* name) const { return d_.atom(name); }
 
 private:
     X11Display d_;
@@ -143,31 +115,41 @@ private slots:
         QVERIFY(TestSupport::waitFor([&] { return holder.state() == QProcess::NotRunning; }, 10000));
     }
 
-    // A client asks for our large image and then stalls mid-transfer: later
-    // captures are not held up, and a normal paste gets the newest image whole.
-    void aReaderStallsMidTransfer() {
-        const QRect rect(100, 100, 700, 500);
-        auto noise = noiseWindow(rect, 7);
-        QTemporaryDir images;
-        FormFixture f(QStringList(), {}, false);
-        prepare(f, images.path(), rect);
-        runHandler([&] { f.form().CapSave(); });
-        QCOMPARE(f.dialogs().all, QStringList());
-        QVERIFY2(readAll(newest(images.path())).size() > 512 * 1024, "the image is too small to go in pieces");
+    // The real program with a clipboard manager that never answers: a capture by
+    // hotkey copied to the clipboard is saved, and closing the window still ends
+    // the program (the hand-over to the manager gives up) with exit code 0.
+    void aClipboardManagerNeverAnswers() {
+        QTemporaryDir install;
+        const QString exe = install.filePath(QStringLiteral("Fotomaru"));
+        const QString images = install.filePath(QStringLiteral("images"));
+        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), exe));
+        QVERIFY(QDir().mkpath(images));
+        QFile settings(exe + QStringLiteral("_ユーザー設定.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        // F9 (index 10) is the whole-desktop hotkey; its captures are copied.
+        settings.write("\xEF\xBB\xBF[System]\r\nFolder=" + images.toUtf8() +
+                       "\r\nKey3Number=10\r\nToClipboard3Enabled=1\r\n\r\n");
+        settings.close();
 
-        StalledRequestor stalled;
-        QCOMPARE(stalled.answerType(), stalled.atom("INCR"));
+        SilentClipboardManager manager;
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(exe, {});
+        QVERIFY(program.waitForStarted());
+        const QString window = mainWindowOf(program.processId());
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F9")}), 0);
+        QVERIFY(TestSupport::waitFor([&] { return entries(images).size() == 1; }, 10000));
+        QVERIFY(TestSupport::waitFor([] { return !xclipOut(QStringLiteral("image/png")).isEmpty(); }, 10000));
 
-        noise = noiseWindow(rect, 8);
-        for (int i = 2; i <= 3; ++i) {
-            QTest::qWait(5);
-            runHandler([&] { f.form().CapSave(); });
-            QCOMPARE(f.dialogs().all, QStringList());
-            QCOMPARE(entries(images.path()).size(), i);
-        }
-        const QString file = newest(images.path());
-        QVERIFY(imageIsWhole(file));
-        QCOMPARE(xclipOut(QStringLiteral("image/png")), readAll(file));
+        TestSupport::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                              QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+        QVERIFY(TestSupport::waitFor([&] { return program.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList saved = entries(images);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY(imageIsWhole(images + QLatin1Char('/') + saved.first()));
     }
 };
 

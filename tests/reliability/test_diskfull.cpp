@@ -1,12 +1,13 @@
 // A full disk, for real: a small file system mounted for the test and filled up.
-// A capture or a settings write that does not fit fails with a clear message,
-// loses nothing written before, leaves no half-written file, and works again
-// once there is room.
+// A capture, a settings write or the autostart entry that does not fit fails
+// with a clear message, loses nothing written before, leaves no half-written
+// file, and works again once there is room.
 #include "FaultFixtures.h"
 
 #include "app/AppPaths.h"
 #include "app/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
+#include "integration/AutostartEntry.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -105,6 +106,34 @@ private slots:
         QCOMPARE(readAll(settings), QByteArray("\xEF\xBB\xBF[System]\r\nToClipboard1Enabled=1\r\nX=5\r\n\r\n"));
         QCOMPARE(entries(disk.path()), QStringList{QFileInfo(settings).fileName()});
         AppPaths::setExecutablePathForTests(f.install().exePath());
+    }
+
+    // The autostart entry on a full disk: the write fails with its message and
+    // the entry that was there stays whole.
+    void autostartEntryOnAFullDisk() {
+        SmallDisk disk(1024 * 1024);
+        if (!disk.ok())
+            QSKIP("mounting a small file system needs root");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
+        Autostart::writeEntry(QStringLiteral("/old place/Fotomaru"));
+        const QByteArray old = readAll(Autostart::entryPath());
+        QVERIFY(disk.fill());
+        QString error;
+        try {
+            Autostart::writeEntry(QStringLiteral("/new place/Fotomaru"));
+        } catch (const FotomaruError& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("自動実行の設定を保存できません")), qPrintable(error));
+        QCOMPARE(readAll(Autostart::entryPath()), old);
+        QVERIFY(Autostart::entryEnabled());
+        QCOMPARE(entries(disk.path() + QStringLiteral("/autostart")), QStringList{Autostart::kEntryFileName});
+        disk.makeRoom();
+        Autostart::writeEntry(QStringLiteral("/new place/Fotomaru"));
+        QCOMPARE(QString::fromUtf8(readAll(Autostart::entryPath())),
+                 Autostart::entryText(QStringLiteral("/new place/Fotomaru")));
+        qputenv("XDG_CONFIG_HOME", savedConfig);
     }
 };
 
