@@ -1,5 +1,77 @@
 // The fixed rectangle chosen in the region picker, and the each-time capture.
+#include "app/Settings.h"
 #include "app/TForm1.h"
+#include "app/widgets/TLabel.h"
+#include "capture/CaptureMessages.h"
+#include "capture/CaptureSteps.h"
+#include "capture/TForm2.h"
+#include "platform/DialogService.h"
 
-void TForm1::btn_SetRectClick() {}
-void TForm1::CropCapSave() {}
+#include <QCheckBox>
+
+#include <memory>
+#include <utility>
+
+namespace {
+// Runs a step when the scope ends, also when an error leaves it.
+template <class F>
+struct AtScopeEnd {
+    F f;
+    ~AtScopeEnd() { f(); }
+};
+template <class F>
+AtScopeEnd(F) -> AtScopeEnd<F>;
+}  // namespace
+
+void TForm1::btn_SetRectClick() {
+    // The main window comes back to normal whatever happens below.
+    AtScopeEnd restore{[this] { CaptureSteps::restoreWindow(this); }};
+    CaptureSteps::minimiseWindow(this);
+    CaptureSteps::blockingWait(200);
+
+    // The snapshot is taken after the main window has gone.
+    auto picker = std::make_unique<TForm2>();
+    picker->setCursor(Qt::CrossCursor);
+    picker->grabDesktop();
+    if (picker->ShowModal() != TForm2::mrOk)
+        return;  // a cancel changes nothing
+
+    const TRect r = picker->FCaptureRect.normalised();
+    iCapTop = r.top;
+    iCapLeft = r.left;
+    iCapHeight = r.height();
+    iCapWidth = r.width();
+    lbl_XYWH->setText(CaptureSteps::rectangleText(iCapLeft, iCapTop, iCapWidth, iCapHeight));
+    lbl_XYWH->adjustSize();
+    writeSettings([&](SettingsWriter& w) {
+        w.write(Keys::X, iCapLeft);
+        w.write(Keys::Y, iCapTop);
+        w.write(Keys::H, iCapHeight);
+        w.write(Keys::W, iCapWidth);
+    });
+}
+
+void TForm1::CropCapSave() {
+    blPlaySound = false;
+    if (!imageFolderUsable(sImageSaveDir)) {
+        dialogs().showMessage(CaptureMessages::folderMissing);
+        return;
+    }
+    // The pending delay belongs to this capture alone: a capture started while
+    // the picker is open (a hotkey, a tick) must not wait for it or take it.
+    const int delay = std::exchange(intCaptureTimer, 0);
+    // Likewise the label: a nested capture sets its own, this file keeps this one.
+    const QString label = tTxtScshoType;
+
+    CaptureSteps::blockingWait(200);
+    const std::optional<QImage> cut = CaptureSteps::markAndCut(delay);
+    CaptureSteps::showWithoutActivating(this);
+    if (cut) {
+        tTxtScshoType = label;
+        encodeCopySave(*cut, cb_Key2_ToClipboard->isChecked());
+    }
+    CountImages();
+    CalcFolderSizeAndDelete();
+    playSound();
+    CaptureSteps::showWithoutActivating(this);
+}

@@ -1,6 +1,7 @@
 // Actions on the image list entries and the editing program choice.
 #include "app/Settings.h"
 #include "app/TForm1.h"
+#include "platform/WindowStyle.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TRadioGroup.h"
@@ -88,16 +89,14 @@ void TForm1::lb_PicListMouseDown(Qt::MouseButton button) {
     tName0 = selectedEntry(lb_PicList)->text();
     tName1.clear();
     // The main window is a normal window while the dialog shows and gets its own style back afterwards.
-    const bool wasOnTop = windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (wasOnTop) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        show();
-    }
+    // Changed through the window manager, so the native window (and its class
+    // name, by which a second start finds it) stays as it is.
+    const bool wasOnTop = WindowStyle::isStayOnTop(this);
+    if (wasOnTop)
+        WindowStyle::setStayOnTop(this, false);
     Form5->exec();
-    if (wasOnTop) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        show();
-    }
+    if (wasOnTop)
+        WindowStyle::setStayOnTop(this, true);
     if (tName1.isEmpty() || tName1 == tName0)
         return;
     // The name as typed, but never a path elsewhere and never over another file.

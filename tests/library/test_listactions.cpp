@@ -5,6 +5,7 @@
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TRadioGroup.h"
 #include "library/TForm5.h"
+#include "platform/WindowStyle.h"
 #include "support/FormFixture.h"
 #include "support/TestLauncher.h"
 
@@ -86,7 +87,7 @@ void answerRenameDialog(RenameAnswer& a) {
         a.edt0 = Form5->edt0->text();
         a.edt1 = Form5->edt1->text();
         a.dialogOnTop = Form5->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        a.mainOnTop = Form1->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        a.mainOnTop = WindowStyle::isStayOnTop(Form1);
         a.modal = QApplication::activeModalWidget() == Form5;
         // The new name is ready to be typed over, its extension kept.
         a.readyToType = Form5->edt1->hasFocus() && Form5->edt1->selectedText() == QFileInfo(a.edt1).completeBaseName();
@@ -251,7 +252,6 @@ private slots:
             if (name != QStringLiteral("b.png") && name != QStringLiteral("sub"))
                 QCOMPARE(readFile(folder_ + QLatin1Char('/') + name), QByteArray("A"));
         // The main window kept its normal style.
-        QVERIFY(!f.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!onTopForTheWindowManager(&f));
     }
 
@@ -260,9 +260,8 @@ private slots:
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
         TForm1& f = fx->form();
-        f.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        f.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        WindowStyle::setStayOnTop(&f, true);
+        QVERIFY(TestSupport::waitFor([&] { return onTopForTheWindowManager(&f); }));
         RenameAnswer answer(QString(), QStringLiteral("cancel"));
         answerRenameDialog(answer);
         {
@@ -271,7 +270,7 @@ private slots:
             QVERIFY(TestSupport::waitFor([&] { return answer.seen && !Form5->isVisible(); }, 10000));
         }
         QVERIFY(!answer.mainOnTop);
-        QVERIFY(f.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(TestSupport::waitFor([&] { return onTopForTheWindowManager(&f); }));
         QVERIFY(f.isVisible());
     }
 
