@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Long run: the real Fotomaru with the interval timer at 1 second (seconds mode)
-# on a fixed rectangle, copying each capture to the clipboard, for a bounded
-# time; then an accelerated run (bench/soak_captures.cpp) that drives many
+# on a fixed rectangle, copying each capture to the clipboard and playing a
+# tone after it, for a bounded time; then an accelerated run (bench/soak_captures.cpp) that drives many
 # captures through the same tick handler in one process, with the size cap
 # moving the oldest images to the real trash.
 #
@@ -59,7 +59,7 @@ figures() { # pid
 {
   printf '\xEF\xBB\xBF[System]\r\n'
   printf '%s\r\n' "blTimerSecMode=1" "Folder=$images" "X=500" "Y=330" "H=300" "W=400" "PNGorJPGNumber=0" \
-    "TimerNumber=0" "TimerEnabled=1" "ToClipboard1Enabled=1"
+    "TimerNumber=0" "TimerEnabled=1" "ToClipboard1Enabled=1" "SoundEnabled=1" "SoundName=中ラ"
   printf '\r\n'
 } >"$settings"
 
