@@ -1,27 +1,62 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers of outside text with libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer. Usage: scripts/fuzz.sh [RUNS] (default 10000000 per target).
-# Crashes are written to fuzz-findings/; turn each into an ordinary test case.
+# UndefinedBehaviorSanitizer, one target after the other.
+#
+# Usage: scripts/fuzz.sh [RUNS] [TARGET ...]
+#   RUNS     executions per target (default 10000000)
+#   TARGET   fuzz_inifile, fuzz_imagelisting, fuzz_integration (default: every target)
+# FUZZ_MAX_SECONDS bounds each target's run (default 5400); the run then stops
+# early and says how many executions it made.
+#
+# Crashes are written to fuzz-findings/<target>-crash-...; the script ends with
+# exit code 1 when a target found one. Turn each finding into an ordinary test
+# case (tests/app/test_inifile.cpp fuzzFindings, tests/library/test_imagelisting.cpp
+# fuzzFindings) before fixing it. Logs: build-fuzz/<target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test >/dev/null
+scripts/install-deps.sh fuzz >/dev/null
 runs="${1:-10000000}"
+shift || true
+max_seconds="${FUZZ_MAX_SECONDS:-5400}"
 out=build-fuzz
 mkdir -p "$out" fuzz-findings
 qt_flags=$(pkg-config --cflags Qt6Core)
 qt_libs=$(pkg-config --libs Qt6Core)
-build() { # name sources...
-  local name=$1; shift
+
+# name -> sources (besides the target itself)
+declare -A sources=(
+  [fuzz_inifile]="src/app/IniFile.cpp"
+  [fuzz_imagelisting]="src/library/ImageListing.cpp src/library/FileRename.cpp"
+  [fuzz_integration]="src/integration/LogicalCompare.cpp src/integration/AutostartEntry.cpp src/platform/ProcessList.cpp"
+)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=($(printf '%s\n' "${!sources[@]}" | sort))
+
+build() { # name
+  local name=$1
+  [ -n "${sources[$name]+set}" ] || { echo "no fuzz target named $name" >&2; exit 2; }
+  # shellcheck disable=SC2086
   clang++ -std=c++20 -O1 -g -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Isrc $qt_flags "$@" $qt_libs -o "$out/$name"
+    -Isrc $qt_flags "tests/fuzz/$name.cpp" ${sources[$name]} $qt_libs -o "$out/$name"
 }
-build fuzz_inifile tests/fuzz/fuzz_inifile.cpp src/app/IniFile.cpp
-for target in "$out"/fuzz_*; do
-  name=$(basename "$target")
+
+found=0
+for name in "${targets[@]}"; do
+  build "$name"
   corpus="$out/corpus-$name"
   mkdir -p "$corpus"
   [ -d "tests/fuzz/seeds-$name" ] && cp -n tests/fuzz/seeds-"$name"/* "$corpus"/ 2>/dev/null || true
-  echo "== $name: $runs runs"
-  UBSAN_OPTIONS=halt_on_error=1 "$target" -runs="$runs" -max_len=65536 -timeout=10 \
-    -artifact_prefix=fuzz-findings/"$name"- -print_final_stats=1 "$corpus" 2>&1 | grep -E 'stat::number_of_executed_units|Done|ERROR|SUMMARY' || true
+  echo "== $name: $runs runs (at most ${max_seconds}s)"
+  set +e
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$out/$name" -runs="$runs" -max_total_time="$max_seconds" \
+    -max_len=65536 -timeout=10 -rss_limit_mb=2048 -artifact_prefix=fuzz-findings/"$name"- \
+    -print_final_stats=1 "$corpus" >"$out/$name.log" 2>&1
+  rc=$?
+  set -e
+  grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|^Done|ERROR|SUMMARY' "$out/$name.log" || true
+  if [ $rc -ne 0 ]; then
+    echo "!! $name found a fault (exit $rc); see $out/$name.log and fuzz-findings/"
+    found=1
+  fi
 done
+exit $found

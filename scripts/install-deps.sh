@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Fotomaru needs. Usage: install-deps.sh [run|test|bench]
+# Installs the Debian packages Fotomaru needs. Usage: install-deps.sh [run|test|bench|fuzz]
 # Only missing packages are installed; root runs apt-get directly, others through sudo.
 set -euo pipefail
 
@@ -10,12 +10,15 @@ run_pkgs=(libcanberra-pulse sound-theme-freedesktop fonts-noto-cjk xvfb xauth op
   x11-xserver-utils pulseaudio)
 test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0-bin pulseaudio-utils
   pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
-bench_pkgs=(scrot maim imagemagick inotify-tools)
+bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
+# libFuzzer and the sanitizer runtimes come with clang.
+fuzz_pkgs=(clang libclang-rt-dev)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in
   test) want+=("${test_pkgs[@]}") ;;
   bench) want+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  fuzz) want+=("${test_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
 esac
 
 missing=()

@@ -244,10 +244,13 @@ void IniFile::updateFile() const {
     }
     QSaveFile file(path_);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a full disk fails the write itself. Through the buffer the
+    // failure only comes at the final flush, where the save file let it pass
+    // and put an empty file in place of the settings.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw fail(file.errorString());
     const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw fail(reason);

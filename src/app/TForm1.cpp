@@ -43,6 +43,11 @@ TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QWidget(parent),
 
 TForm1::~TForm1() {
     qApp->removeEventFilter(this);
+    // No handler runs on a window that is going: hiding it as it is destroyed
+    // moves the focus out of the size cap field, whose handler would otherwise
+    // run on the half-destroyed window.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     runHandler([this] { FormDestroy(); });
     if (Form1 == this)
         Form1 = nullptr;

@@ -14,3 +14,10 @@ void writeFileSafely(const QString& path, const QByteArray& bytes);
 // The temporary name used for `path` (exposed for tests): same folder, leading
 // ".", ending in ".part".
 QString temporaryNameFor(const QString& path);
+
+// Removes what a write cut short by a crash or a power cut left in `folder`:
+// entries named like our temporary files (".<name>.png.<random>.part" or
+// ".jpg"), plain files only, last changed at least `minimumAgeSeconds` ago (a
+// write in progress, also one of another session writing into the same folder,
+// is never that old). Returns how many it removed.
+int removeStaleTemporaryFiles(const QString& folder, int minimumAgeSeconds = 3600);

@@ -121,9 +121,16 @@ void writeEntry(const QString& executable) {
     if (!QDir().mkpath(folder))
         throw FotomaruError(fileError(path, QStringLiteral("フォルダを作成できません")));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, and every step checked: a full disk must fail the write, not
+    // leave an empty entry in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw FotomaruError(fileError(path, file.errorString()));
-    file.write(entryText(executable).toUtf8());
+    const QByteArray bytes = entryText(executable).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FotomaruError(fileError(path, reason));
+    }
     if (!file.commit())
         throw FotomaruError(fileError(path, file.errorString()));
 }

@@ -5,6 +5,7 @@
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TListBox.h"
+#include "capture/SafeFileWriter.h"
 #include "library/ImageListing.h"
 #include "library/LibraryFunctions.h"
 #include "platform/DialogService.h"
@@ -40,6 +41,13 @@ int TForm1::FileSearch(const QString& SearchDir, const QString& SearchName) {
 void TForm1::CountImages() {
     if (sImageSaveDir.size() < 2 || !FolderExists(sImageSaveDir))
         return;
+    // The first count of a folder (at start-up, after choosing it) also clears
+    // away what an image write cut short by a crash left there long ago.
+    static QString tidiedFolder;
+    if (tidiedFolder != sImageSaveDir) {
+        removeStaleTemporaryFiles(sImageSaveDir);
+        tidiedFolder = sImageSaveDir;
+    }
     slPNGJPG.clear();
     FTotalSize = 0;
     FileSearch(sImageSaveDir, QStringLiteral("*.png"));

@@ -146,10 +146,11 @@ private slots:
 
     void fuzzFindings() {
         // Inputs found by fuzzing: each must read, write and read back unchanged.
+        // (Lengths written out: the NUL bytes are part of the inputs.)
         const QByteArray cases[] = {
             QByteArray("x\r[System]\nX=$FF\n=\nnokey\n"),
-            QByteArray("[System]\n=\n==\n[\n]\n[]\n", 24),
-            QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[System]\nA=\0b\n", 26),
+            QByteArray("[System]\n=\n==\n[\n]\n[]\n\0\0\0", 24),
+            QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[System]\nA=\0b\n", 20),
             QByteArray("\n\xEF\xBB\xBF;[Other]\r\nk=v\r\r\n[Oth\n\n; \r\nj\n"),
         };
         for (const QByteArray& input : cases) {

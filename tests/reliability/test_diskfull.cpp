@@ -1,0 +1,141 @@
+// A full disk, for real: a small file system mounted for the test and filled up.
+// A capture, a settings write or the autostart entry that does not fit fails
+// with a clear message, loses nothing written before, leaves no half-written
+// file, and works again once there is room.
+#include "FaultFixtures.h"
+
+#include "app/AppPaths.h"
+#include "app/HandlerGuard.h"
+#include "app/widgets/TListBox.h"
+#include "integration/AutostartEntry.h"
+#include "support/FormFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QtTest>
+
+using namespace Faults;
+
+namespace {
+const QString kWholeKey = QStringLiteral("全画面(キー)");
+const QString kDiskFull = QStringLiteral("ディスクの空き容量が足りません");
+}  // namespace
+
+class TestDiskFull : public QObject {
+    Q_OBJECT
+public:
+    static void initMain() { PrivateMounts::enter(); }
+
+private slots:
+    void captureOnAFullDisk_data() {
+        QTest::addColumn<int>("formatIndex");
+        QTest::newRow("PNG") << 0;
+        QTest::newRow("JPG") << 1;
+    }
+    void captureOnAFullDisk() {
+        QFETCH(int, formatIndex);
+        SmallDisk disk(4 * 1024 * 1024);
+        if (!disk.ok())
+            QSKIP("mounting a small file system needs root");
+        const QString images = disk.path() + QStringLiteral("/images");
+        QVERIFY(QDir().mkpath(images));
+        FormFixture f(QStringList(), {}, false);
+        f.form().sImageSaveDir = images;
+        f.form().tTxtScshoType = kWholeKey;
+        f.form().cb_PNGorJPG->setCurrentIndex(formatIndex);
+
+        runHandler([&] { f.form().CapSave(); });
+        QCOMPARE(f.dialogs().all, QStringList());
+        const QStringList first = entries(images);
+        QCOMPARE(first.size(), 1);
+        const QByteArray firstBytes = readAll(images + QLatin1Char('/') + first.first());
+
+        QVERIFY(disk.fill());
+        runHandler([&] { f.form().CapSave(); });
+        QCOMPARE(f.dialogs().errors.size(), 1);
+        QVERIFY2(f.dialogs().errors.first().contains(kDiskFull), qPrintable(f.dialogs().errors.first()));
+        // The earlier image is whole, nothing half-written is left, the list still shows it.
+        QCOMPARE(entries(images), first);
+        QCOMPARE(readAll(images + QLatin1Char('/') + first.first()), firstBytes);
+        QCOMPARE(f.form().lb_PicList->count(), 1);
+
+        disk.makeRoom();
+        f.dialogs().clear();
+        QTest::qWait(5);  // a new millisecond: a new name
+        runHandler([&] { f.form().CapSave(); });
+        QCOMPARE(f.dialogs().all, QStringList());
+        const QStringList after = entries(images);
+        QCOMPARE(after.size(), 2);
+        for (const QString& name : after)
+            QVERIFY2(imageIsWhole(images + QLatin1Char('/') + name), qPrintable(name));
+        QCOMPARE(f.form().lb_PicList->count(), 2);
+    }
+
+    // The settings file on a full disk: the write fails with its message, the
+    // file keeps its old content, the check box keeps the user's choice; with
+    // room again the next click is stored.
+    void settingsOnAFullDisk() {
+        SmallDisk disk(1024 * 1024);
+        if (!disk.ok())
+            QSKIP("mounting a small file system needs root");
+        FormFixture f(QStringList(), {}, false);
+        // The program acts as if it were installed on the small disk.
+        AppPaths::setExecutablePathForTests(disk.path() + QStringLiteral("/Fotomaru"));
+        const QString settings = AppPaths::settingsFilePath();
+        const QByteArray old = "\xEF\xBB\xBF[System]\r\nToClipboard1Enabled=0\r\nX=5\r\n\r\n";
+        {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        QVERIFY(disk.fill());
+        f.dialogs().clear();
+        f.form().cb_Key1_ToClipboard->setChecked(true);
+        QCOMPARE(f.dialogs().errors.size(), 1);
+        QVERIFY2(f.dialogs().errors.first().contains(QStringLiteral("設定ファイルを保存できません")),
+                 qPrintable(f.dialogs().errors.first()));
+        QCOMPARE(readAll(settings), old);
+        QVERIFY(f.form().cb_Key1_ToClipboard->isChecked());
+        QCOMPARE(entries(disk.path()), (QStringList{QStringLiteral(".filler"), QFileInfo(settings).fileName()}));
+
+        disk.makeRoom();
+        f.dialogs().clear();
+        f.form().cb_Key1_ToClipboard->setChecked(false);
+        f.form().cb_Key1_ToClipboard->setChecked(true);
+        QCOMPARE(f.dialogs().all, QStringList());
+        QCOMPARE(readAll(settings), QByteArray("\xEF\xBB\xBF[System]\r\nToClipboard1Enabled=1\r\nX=5\r\n\r\n"));
+        QCOMPARE(entries(disk.path()), QStringList{QFileInfo(settings).fileName()});
+        AppPaths::setExecutablePathForTests(f.install().exePath());
+    }
+
+    // The autostart entry on a full disk: the write fails with its message and
+    // the entry that was there stays whole.
+    void autostartEntryOnAFullDisk() {
+        SmallDisk disk(1024 * 1024);
+        if (!disk.ok())
+            QSKIP("mounting a small file system needs root");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
+        Autostart::writeEntry(QStringLiteral("/old place/Fotomaru"));
+        const QByteArray old = readAll(Autostart::entryPath());
+        QVERIFY(disk.fill());
+        QString error;
+        try {
+            Autostart::writeEntry(QStringLiteral("/new place/Fotomaru"));
+        } catch (const FotomaruError& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("自動実行の設定を保存できません")), qPrintable(error));
+        QCOMPARE(readAll(Autostart::entryPath()), old);
+        QVERIFY(Autostart::entryEnabled());
+        QCOMPARE(entries(disk.path() + QStringLiteral("/autostart")), QStringList{Autostart::kEntryFileName});
+        disk.makeRoom();
+        Autostart::writeEntry(QStringLiteral("/new place/Fotomaru"));
+        QCOMPARE(QString::fromUtf8(readAll(Autostart::entryPath())),
+                 Autostart::entryText(QStringLiteral("/new place/Fotomaru")));
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    }
+};
+
+QTEST_MAIN(TestDiskFull)
+#include "test_diskfull.moc"
