@@ -46,18 +46,18 @@ bool PulseOutput::open(const char* streamName, int rate, int channels, int buffe
     if (!waitUntil([this] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }, deadline))
         return false;
 
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = uint32_t(rate);
-    spec.channels = uint8_t(channels);
-    if (!pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleSpec;
+    sampleSpec.format = PA_SAMPLE_S16LE;
+    sampleSpec.rate = uint32_t(rate);
+    sampleSpec.channels = uint8_t(channels);
+    if (!pa_sample_spec_valid(&sampleSpec))
         return false;
-    stream_ = pa_stream_new(context_, streamName, &spec, nullptr);
+    stream_ = pa_stream_new(context_, streamName, &sampleSpec, nullptr);
     if (!stream_)
         return false;
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferMs) * PA_USEC_PER_MSEC, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferMs) * PA_USEC_PER_MSEC, &sampleSpec));
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
