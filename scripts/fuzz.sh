@@ -54,8 +54,11 @@ for name in "${targets[@]}"; do
   rc=$?
   set -e
   grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|^Done|ERROR|SUMMARY' "$out/$name.log" || true
-  if [ $rc -ne 0 ]; then
+  if ls fuzz-findings/"$name"-* >/dev/null 2>&1; then
     echo "!! $name found a fault (exit $rc); see $out/$name.log and fuzz-findings/"
+    found=1
+  elif [ $rc -ne 0 ]; then
+    echo "!! $name did not finish (exit $rc); see $out/$name.log"
     found=1
   fi
 done
