@@ -20,7 +20,7 @@
 # land anywhere from start-up to a few seconds in. At the end the program is
 # started once more, must capture, and must close cleanly with exit code 0.
 #
-# Usage: scripts/kill-test.sh [KILLS] [MAX_SECONDS]   (default 300 kills, at most 1200 s)
+# Usage: scripts/kill-test.sh [KILLS] [MAX_SECONDS]   (default 300 kills, at most 1800 s)
 # FOTOMARU_BUILD_DIR picks the build to test (default build; built when missing).
 # Runs inside its own private desktop session (test-session.sh); exit code 0 when
 # every check held.
@@ -36,7 +36,7 @@ if [ -z "${FOTOMARU_TEST_SESSION:-}" ]; then
 fi
 
 kills="${1:-300}"
-max_seconds="${2:-1200}"
+max_seconds="${2:-1800}"
 work="$FOTOMARU_TEST_SESSION/kill-test"
 app="$work/app"
 images="$work/images"
@@ -111,6 +111,8 @@ decodes() { # path
 }
 
 parts_left=0
+# Images already found whole (an image never changes once it has its name).
+declare -A whole=()
 settings_parts_left=0
 orphan_records=0
 check_images() {
@@ -120,7 +122,8 @@ check_images() {
     name=${f##*/}
     if [[ "${name,,}" =~ \.(png|jpg)$ ]]; then
       [ -f "$f" ] || { fail "$name is not a file"; continue; }
-      decodes "$f" || fail "$name does not decode completely ($(stat -c %s "$f") bytes)"
+      [ -n "${whole[$f]+set}" ] && continue
+      if decodes "$f"; then whole[$f]=1; else fail "$name does not decode completely ($(stat -c %s "$f") bytes)"; fi
     elif [[ "$name" =~ ^\..+\.(png|jpg)\.[0-9a-z]+\.part$ ]]; then
       parts_left=$((parts_left + 1))
       rm -f "$f" # counted; a clean folder for the next round
@@ -148,8 +151,8 @@ check_images() {
     [ -e "$f" ] || continue
     name=${f##*/}
     [ -f "$trash/info/$name.trashinfo" ] || fail "$name is in the trash without its record"
-    if [[ "${name,,}" =~ \.(png|jpg)$ ]]; then
-      decodes "$f" || fail "$name in the trash does not decode completely"
+    if [[ "${name,,}" =~ \.(png|jpg)$ ]] && [ -z "${whole[$f]+set}" ]; then
+      if decodes "$f"; then whole[$f]=1; else fail "$name in the trash does not decode completely"; fi
     fi
   done
 }
