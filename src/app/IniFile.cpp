@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -61,6 +62,9 @@ void IniFile::parse(const QString& text) {
     normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = normalised.split(QLatin1Char('\n'));
+    // Section names by their case-folded form, so that a damaged file with a
+    // great many headers still reads in linear time.
+    QHash<QString, std::size_t> sectionIndex;
     Section* current = nullptr;
     for (const QString& rawLine : lines) {
         const QString line = rawLine.trimmed();
@@ -68,11 +72,13 @@ void IniFile::parse(const QString& text) {
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
+            const QString folded = name.toCaseFolded();
+            auto it = sectionIndex.constFind(folded);
+            if (it == sectionIndex.constEnd()) {
+                it = sectionIndex.insert(folded, sections_.size());
                 sections_.push_back(Section{name, {}});
-                current = &sections_.back();
             }
+            current = &sections_[*it];
             continue;
         }
         if (!current) {

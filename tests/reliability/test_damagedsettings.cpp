@@ -59,6 +59,10 @@ private slots:
         for (int i = 0; huge.size() < (4 << 20); ++i)
             huge += "key" + QByteArray::number(i) + "=some value of the other section\r\n";
         QTest::newRow("huge file") << huge + good << "10" << "7" << true;
+        QByteArray headers = kBom;
+        for (int i = 0; i < 200000; ++i)
+            headers += "[s" + QByteArray::number(i) + "]\r\n";
+        QTest::newRow("a great many sections") << headers + good << "10" << "7" << true;
         QTest::newRow("random bytes") << randomBytes(65536, 1) << "4" << "100" << false;
         QTest::newRow("random bytes before the section") << randomBytes(4096, 2) + "\r\n" + good << "10" << "7" << true;
         QTest::newRow("cut off mid-line") << kBom + "[System]\r\nTimerNumber=5\r\nFolderCapa" << "10" << "100"
