@@ -48,6 +48,10 @@ for name in "${targets[@]}"; do
   [ -d "tests/fuzz/seeds-$name" ] && cp -n tests/fuzz/seeds-"$name"/* "$corpus"/ 2>/dev/null || true
   echo "== $name: $runs runs (at most ${max_seconds}s)"
   set +e
+  # No allocation stacks: recording them costs more than half the run time. A
+  # finding is still caught; rerun its file for the full report:
+  #   build-fuzz/<target> fuzz-findings/<file>
+  ASAN_OPTIONS=malloc_context_size=0:${ASAN_OPTIONS:-} \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "$out/$name" -runs="$runs" -max_total_time="$max_seconds" \
     -max_len=65536 -timeout=10 -rss_limit_mb=2048 -artifact_prefix=fuzz-findings/"$name"- \
     -print_final_stats=1 "$corpus" >"$out/$name.log" 2>&1
