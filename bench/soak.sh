@@ -23,7 +23,7 @@ root=$PWD
 if [ -z "${FOTOMARU_TEST_SESSION:-}" ]; then
   scripts/install-deps.sh bench
   build_dir="${FOTOMARU_BUILD_DIR:-build}"
-  FOTOMARU_BUILD_DIR="$build_dir" scripts/build.sh -DFOTOMARU_BENCH=ON >/dev/null
+  FOTOMARU_BUILD_DIR="$build_dir" scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=ON >/dev/null
   export FOTOMARU_SOAK_BUILD="$root/$build_dir"
   exec scripts/test-session.sh "$root/bench/soak.sh" "$@"
 fi

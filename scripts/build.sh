@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Fotomaru (Release) into build/. Extra arguments go to CMake.
+# Configures and builds Fotomaru (Release) into build/. Extra arguments go to CMake
+# (-DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=OFF builds the program alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Paths relative to the checkout let ccache share results between checkouts.

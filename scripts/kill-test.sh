@@ -30,7 +30,7 @@ root=$PWD
 if [ -z "${FOTOMARU_TEST_SESSION:-}" ]; then
   scripts/install-deps.sh test
   build_dir="${FOTOMARU_BUILD_DIR:-build}"
-  [ -x "$build_dir/Fotomaru" ] || FOTOMARU_BUILD_DIR="$build_dir" scripts/build.sh
+  [ -x "$build_dir/Fotomaru" ] || FOTOMARU_BUILD_DIR="$build_dir" scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=OFF
   export FOTOMARU_KILL_EXE="$root/$build_dir/Fotomaru"
   exec scripts/test-session.sh "$root/scripts/kill-test.sh" "$@"
 fi

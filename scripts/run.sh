@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh run
-scripts/build.sh
+scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=OFF
 exe="$PWD/${FOTOMARU_BUILD_DIR:-build}/Fotomaru"
 if [ -n "${DISPLAY:-}" ] && xset q >/dev/null 2>&1; then
   exec "$exe" "$@"

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "$1"); shift
 scripts/install-deps.sh bench >/dev/null
-scripts/build.sh >/dev/null
+scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=OFF >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "${FOTOMARU_BUILD_DIR:-build}/Fotomaru" "$work/Fotomaru"
