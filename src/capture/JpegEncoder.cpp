@@ -1,5 +1,6 @@
 #include "app/FotomaruError.h"
 #include "capture/ImageEncoders.h"
+#include "capture/StripWorkers.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
@@ -8,9 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -181,25 +180,11 @@ QByteArray encodeJpeg(const QImage& image, const JpegEncodeOptions& options) {
         strips.push_back(std::move(strip));
     }
     const bool split = stripCount > 1;
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int k; (k = next.fetch_add(1)) < stripCount;) {
-            JpegStrip& s = *strips[size_t(k)];
-            s.ok = !rgb.isNull() && writeJpeg(rgb, s.firstRow, s.rows, options.quality, split, s.errors, &s.buffer,
-                                              &s.size);
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(threads, stripCount); ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads do the same work
-        }
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
+    runStrips(stripCount, threads, [&](int k) {
+        JpegStrip& s = *strips[size_t(k)];
+        s.ok = !rgb.isNull() && writeJpeg(rgb, s.firstRow, s.rows, options.quality, split, s.errors, &s.buffer,
+                                          &s.size);
+    });
     for (const auto& s : strips)
         if (!s->ok)
             failJpeg(s->errors);

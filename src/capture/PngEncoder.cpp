@@ -13,11 +13,11 @@
 #include "app/FotomaruError.h"
 #include "capture/ImageEncoders.h"
 #include "capture/PngRowFilter.h"
+#include "capture/StripWorkers.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -284,29 +284,15 @@ QByteArray writePng(const QImage& image, const PngEncodeOptions& options) {
     auto* out = reinterpret_cast<uint8_t*>(png.data());
 
     std::vector<StripResult> results(plan.size());
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int s; (s = next.fetch_add(1)) < strips;) {
-            const Strip& strip = plan[size_t(s)];
-            try {
-                compressStrip(image, options.level, strip, s == 0, s == strips - 1, out + strip.slot + 8,
-                              results[size_t(s)]);
-            } catch (const std::bad_alloc&) {
-                results[size_t(s)].error = "out of memory";
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(threads, strips); ++t) {
+    runStrips(strips, threads, [&](int s) {
+        const Strip& strip = plan[size_t(s)];
         try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads do the same work
+            compressStrip(image, options.level, strip, s == 0, s == strips - 1, out + strip.slot + 8,
+                          results[size_t(s)]);
+        } catch (const std::bad_alloc&) {
+            results[size_t(s)].error = "out of memory";
         }
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
+    });
     for (const StripResult& r : results)
         if (r.error)
             throw FotomaruError(QStringLiteral("画像を PNG 形式に変換できませんでした (%1)\n\rCould not encode the PNG image.")
