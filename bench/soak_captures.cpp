@@ -15,6 +15,7 @@
 #include "app/AppPaths.h"
 #include "app/HandlerGuard.h"
 #include "app/TForm1.h"
+#include "capture/ImageDecode.h"
 #include "library/TForm5.h"
 #include "platform/DialogService.h"
 #include "sound/TForm4.h"
@@ -28,10 +29,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <png.h>
-#include <jpeglib.h>
-
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -119,59 +116,6 @@ Figures measure() {
     return f;
 }
 
-// The file decodes from its first byte to its last (libpng, libjpeg).
-bool pngWhole(const QByteArray& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    png_image_free(&image);
-    return ok && bytes.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8));
-}
-
-struct JpegErr {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-};
-bool jpegWhole(const QByteArray& bytes) {
-    jpeg_decompress_struct cinfo;
-    JpegErr err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1); };
-    err.mgr.output_message = [](j_common_ptr) {};
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    std::vector<JSAMPLE> row(size_t(cinfo.output_width) * size_t(cinfo.output_components));
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW p = row.data();
-        jpeg_read_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    const bool warned = err.mgr.num_warnings != 0;  // e.g. "premature end of data"
-    jpeg_destroy_decompress(&cinfo);
-    return !warned && bytes.endsWith("\xFF\xD9");
-}
-
-bool imageWhole(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = f.readAll();
-    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        return pngWhole(bytes);
-    if (path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
-        return jpegWhole(bytes);
-    return false;
-}
 
 void printFigures(QTextStream& out, int captures, const Figures& f, double msPerCapture) {
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -275,7 +219,7 @@ int main(int argc, char** argv) {
     for (const QString& dir : {images, trashFiles})
         for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
             ++present;
-            if (!imageWhole(dir + QLatin1Char('/') + name)) {
+            if (!ImageDecode::isWhole(dir + QLatin1Char('/') + name)) {
                 ++broken;
                 out << "not whole: " << dir << '/' << name << Qt::endl;
             }

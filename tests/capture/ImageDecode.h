@@ -2,7 +2,9 @@
 // Decodes image files with libpng and libjpeg directly (not through the
 // program's encoders or Qt), and reports what their headers say.
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
+#include <QString>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -141,6 +143,25 @@ inline Jpeg jpeg(const QByteArray& bytes) {
             p[x] |= 0xFF000000u;
     }
     return result;
+}
+
+// The file is a whole image: it decodes without the decoder's complaints and
+// ends where its format ends (a file cut short fails even where libjpeg would
+// fill in the missing rows).
+inline bool isWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        return bytes.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8)) && png(bytes).ok;
+    if (path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) {
+        if (!bytes.endsWith("\xFF\xD9"))
+            return false;
+        const Jpeg decoded = jpeg(bytes);
+        return decoded.ok && decoded.warnings == 0;
+    }
+    return false;
 }
 
 // The largest difference of one colour channel between two pixels.

@@ -166,14 +166,4 @@ inline QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The file is a whole image: it decodes and ends where its format ends.
-inline bool imageIsWhole(const QString& path) {
-    const QByteArray bytes = readAll(path);
-    if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-        return bytes.endsWith(QByteArray("IEND\xAE\x42\x60\x82", 8)) && ImageDecode::png(bytes).ok;
-    if (path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive))
-        return bytes.endsWith("\xFF\xD9") && ImageDecode::jpeg(bytes).ok;
-    return false;
-}
-
 }  // namespace Faults

@@ -90,7 +90,7 @@ private slots:
         const QStringList saved = entries(images.path());
         QCOMPARE(saved.size(), 4);
         for (const QString& name : saved)
-            QVERIFY2(imageIsWhole(images.path() + QLatin1Char('/') + name), qPrintable(name));
+            QVERIFY2(ImageDecode::isWhole(images.path() + QLatin1Char('/') + name), qPrintable(name));
     }
 };
 

@@ -109,7 +109,7 @@ private slots:
             QCOMPARE(f.dialogs().all, QStringList());
             QCOMPARE(entries(images.path()).size(), i);
             const QString file = newest(images.path());
-            QVERIFY(imageIsWhole(file));
+            QVERIFY(ImageDecode::isWhole(file));
             QCOMPARE(xclipOut(QStringLiteral("image/png")), readAll(file));
         }
         QVERIFY(TestSupport::waitFor([&] { return holder.state() == QProcess::NotRunning; }, 10000));
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
         const QStringList saved = entries(images);
         QCOMPARE(saved.size(), 1);
-        QVERIFY(imageIsWhole(images + QLatin1Char('/') + saved.first()));
+        QVERIFY(ImageDecode::isWhole(images + QLatin1Char('/') + saved.first()));
     }
 };
 

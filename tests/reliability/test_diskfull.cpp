@@ -67,7 +67,7 @@ private slots:
         const QStringList after = entries(images);
         QCOMPARE(after.size(), 2);
         for (const QString& name : after)
-            QVERIFY2(imageIsWhole(images + QLatin1Char('/') + name), qPrintable(name));
+            QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
         QCOMPARE(f.form().lb_PicList->count(), 2);
     }
 

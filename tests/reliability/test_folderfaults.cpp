@@ -109,7 +109,7 @@ private slots:
         const QStringList now = entries(images);
         QCOMPARE(now.size(), fault == "removed" ? 1 : 2);
         for (const QString& name : now)
-            QVERIFY2(imageIsWhole(images + QLatin1Char('/') + name), qPrintable(name));
+            QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
         QCOMPARE(f.form().lb_PicList->count(), now.size());
     }
 };

@@ -86,7 +86,7 @@ private slots:
             QCOMPARE(f.form().lb_PicList->count(), i);
         }
         for (const QString& name : entries(images)) {
-            QVERIFY2(imageIsWhole(images + QLatin1Char('/') + name), qPrintable(name));
+            QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
             saved.insert(name, readAll(images + QLatin1Char('/') + name));
         }
 
@@ -105,7 +105,7 @@ private slots:
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)
             QCOMPARE(readAll(trash + QStringLiteral("/files/") + it.key()), it.value());
         for (const QString& name : trashed) {
-            QVERIFY2(imageIsWhole(trash + QStringLiteral("/files/") + name), qPrintable(name));
+            QVERIFY2(ImageDecode::isWhole(trash + QStringLiteral("/files/") + name), qPrintable(name));
             QVERIFY(QFile::exists(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")));
         }
     }
