@@ -1,6 +1,7 @@
 // The settings file format, byte for byte.
 #include "app/FotomaruError.h"
 #include "app/IniFile.h"
+#include "support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,11 +11,6 @@
 
 namespace {
 const QByteArray BOM("\xEF\xBB\xBF");
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 void writeAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -183,7 +179,7 @@ private slots:
             ini.writeInteger("System", "X", 10);
             ini.updateFile();
         }
-        QCOMPARE(readAll(path), BOM + "[System]\r\nX=10\r\n\r\n");
+        QCOMPARE(TestSupport::readFile(path), BOM + "[System]\r\nX=10\r\n\r\n");
         IniFile again(path);
         QCOMPARE(again.readInteger("System", "X", 0), 10);
         // No temporary file is left beside it.
@@ -213,7 +209,7 @@ private slots:
         ini.writeInteger("System", "X", 2);
         QVERIFY_THROWS_EXCEPTION(FotomaruError, ini.updateFile());
         ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(TestSupport::readFile(path), old);
     }
 };
 

@@ -79,7 +79,7 @@ private slots:
         QVERIFY(nameTime(name) >= before && nameTime(name) <= after);
         QVERIFY(f.dialogs().all.isEmpty());
 
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = TestSupport::readFile(path);
         if (ext == ".png") {
             const ImageDecode::Png png = ImageDecode::png(bytes);
             QVERIFY(png.ok);
@@ -125,7 +125,7 @@ private slots:
         const QString path = capture(f, folder, kFixedTimer);
         QVERIFY(!path.isEmpty());
         QVERIFY(namePattern(kFixedTimer, QStringLiteral(".png")).match(QFileInfo(path).fileName()).hasMatch());
-        const ImageDecode::Png png = ImageDecode::png(readAll(path));
+        const ImageDecode::Png png = ImageDecode::png(TestSupport::readFile(path));
         QVERIFY(png.ok);
         QCOMPARE(png.image.size(), rect.size());
         const QString diff = firstDifference(png.image, expectedCut(TestSupport::grabRootDirect(), rect));

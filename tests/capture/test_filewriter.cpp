@@ -1,6 +1,7 @@
 // Writing image files: temporary name, flush, rename; nothing half-written left.
 #include "app/FotomaruError.h"
 #include "capture/SafeFileWriter.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,10 +15,6 @@ namespace {
 // Every entry of a folder, hidden ones included.
 QStringList entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 void writeAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -43,10 +40,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(kName);
         writeFileSafely(path, "first");
-        QCOMPARE(readAll(path), QByteArray("first"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("first"));
         // The same name again (two captures in one millisecond): the second wins.
         writeFileSafely(path, "second, longer");
-        QCOMPARE(readAll(path), QByteArray("second, longer"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("second, longer"));
         QCOMPARE(entries(dir.path()), QStringList{kName});
         // Readable by others as any new file (the umask decides), not a private temp file.
         const mode_t mask = umask(0);
@@ -127,7 +124,7 @@ private slots:
         if (QFileInfo(folder).isDir())
             QCOMPARE(entries(folder), expectLeft.isEmpty() ? QStringList() : QStringList{expectLeft});
         if (how == "limit")
-            QCOMPARE(readAll(path), QByteArray("old image"));
+            QCOMPARE(TestSupport::readFile(path), QByteArray("old image"));
     }
 };
 

@@ -320,7 +320,7 @@ private slots:
                      .hasMatch(),
                  qPrintable(files.first()));
         const ImageDecode::Png png =
-            ImageDecode::png(CaptureHelpers::readAll(form.sImageSaveDir + QLatin1Char('/') + files.first()));
+            ImageDecode::png(TestSupport::readFile(form.sImageSaveDir + QLatin1Char('/') + files.first()));
         QVERIFY(png.ok);
         QCOMPARE(png.image.size(), QSize(150, 130));
         QCOMPARE(mismatches(png.image, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
@@ -352,12 +352,12 @@ private slots:
         QVERIFY(tickedMeanwhile);
         const QStringList own = CaptureHelpers::entries(images).filter(QStringLiteral("毎回範囲指定(キー)"));
         QCOMPARE(own.size(), 1);
-        const ImageDecode::Png png = ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + own.first()));
+        const ImageDecode::Png png = ImageDecode::png(TestSupport::readFile(images + QLatin1Char('/') + own.first()));
         QVERIFY(png.ok);
         QCOMPARE(png.image.size(), QSize(60, 40));
         QCOMPARE(mismatches(png.image, {2200, 300}, [](int, int) { return kRoot; }), 0);
         const ImageDecode::Png tick =
-            ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + timed().first()));
+            ImageDecode::png(TestSupport::readFile(images + QLatin1Char('/') + timed().first()));
         QVERIFY(tick.ok);
         QCOMPARE(tick.image.size(), QSize(30, 20));
         QVERIFY(fx.dialogs().all.isEmpty());
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(CaptureHelpers::entries(images).size(), 3);
         const auto image = [&](const QString& label) {
             const QStringList files = saved(label);
-            return files.size() == 1 ? ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + files.first())).image
+            return files.size() == 1 ? ImageDecode::png(TestSupport::readFile(images + QLatin1Char('/') + files.first())).image
                                      : QImage();
         };
         QCOMPARE(image(QStringLiteral("全画面(キー)")).size(), QSize(3200, 1080));

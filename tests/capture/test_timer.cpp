@@ -193,7 +193,7 @@ private slots:
                          .match(name)
                          .hasMatch(),
                      qPrintable(name));
-            const ImageDecode::Png png = ImageDecode::png(CaptureHelpers::readAll(images + QLatin1Char('/') + name));
+            const ImageDecode::Png png = ImageDecode::png(TestSupport::readFile(images + QLatin1Char('/') + name));
             QVERIFY(png.ok);
             QCOMPARE(png.image.size(), QSize(30, 20));
         }

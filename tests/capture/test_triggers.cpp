@@ -31,7 +31,7 @@ QImage savedImage(const QString& folder, const QString& label) {
         qWarning() << "files:" << files;
         return {};
     }
-    return ImageDecode::png(CaptureHelpers::readAll(folder + QLatin1Char('/') + files.first())).image;
+    return ImageDecode::png(TestSupport::readFile(folder + QLatin1Char('/') + files.first())).image;
 }
 
 int pixelsNot(const QImage& image, QRgb colour) {

@@ -10,11 +10,6 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -51,7 +46,7 @@ private slots:
 
         f.form().cb_AutoStart->click();
         QVERIFY(f.form().cb_AutoStart->isChecked());
-        QCOMPARE(readFile(entry()), Autostart::entryText(AppPaths::executablePath()).toUtf8());
+        QCOMPARE(TestSupport::readFile(entry()), Autostart::entryText(AppPaths::executablePath()).toUtf8());
         QByteArray out;
         QCOMPARE(TestSupport::run(QStringLiteral("desktop-file-validate"), {entry()}, &out), 0);
         QVERIFY2(out.trimmed().isEmpty(), out.constData());
@@ -92,9 +87,9 @@ private slots:
         FormFixture f;
         QCOMPARE(f.form().cb_AutoStart->isChecked(), ticked);
         if (rewritten)
-            QCOMPARE(readFile(entry()), Autostart::entryText(AppPaths::executablePath()).toUtf8());
+            QCOMPARE(TestSupport::readFile(entry()), Autostart::entryText(AppPaths::executablePath()).toUtf8());
         else
-            QCOMPARE(readFile(entry()), existing);
+            QCOMPARE(TestSupport::readFile(entry()), existing);
         QVERIFY(f.dialogs().all.isEmpty());
     }
 

@@ -17,11 +17,6 @@ void writeFile(const QString& path, const QByteArray& content) {
     f.write(content);
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // trash-list's lines, without the deletion time: the original paths.
 QStringList trashListPaths() {
     QByteArray out;
@@ -83,9 +78,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(path));
         const QString trash = dataHome_ + QStringLiteral("/Trash");
         QCOMPARE(out.trashedAs, trash + QStringLiteral("/files/") + name);
-        QCOMPARE(readFile(out.trashedAs), QByteArray("image bytes"));
+        QCOMPARE(TestSupport::readFile(out.trashedAs), QByteArray("image bytes"));
 
-        const QByteArray info = readFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        const QByteArray info = TestSupport::readFile(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
         const QStringList lines = QString::fromUtf8(info).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0], QStringLiteral("[Trash Info]"));
@@ -127,7 +122,7 @@ private slots:
         QCOMPARE(trashed.size(), 3);
         QCOMPARE(QSet<QString>(trashed.begin(), trashed.end()).size(), 3);
         for (int i = 0; i < trashed.size(); ++i) {
-            QCOMPARE(readFile(trashed[i]), QByteArray::number(i));
+            QCOMPARE(TestSupport::readFile(trashed[i]), QByteArray::number(i));
             QVERIFY(trashed[i].endsWith(QStringLiteral(".png")));
         }
         QStringList listed = trashListPaths();
@@ -150,7 +145,7 @@ private slots:
         restore.write("0\n");
         restore.closeWriteChannel();
         QVERIFY(restore.waitForFinished(30000));
-        QCOMPARE(readFile(path), QByteArray("keep me"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("keep me"));
         QCOMPARE(trashListPaths(), QStringList{});
     }
 
@@ -161,7 +156,7 @@ private slots:
         QVERIFY(QFile::link(target, link));
         const Trash::Outcome out = Trash::moveToTrash(link);
         QVERIFY2(out.moved, qPrintable(out.error));
-        QCOMPARE(readFile(target), QByteArray("real"));
+        QCOMPARE(TestSupport::readFile(target), QByteArray("real"));
         QVERIFY(QFileInfo(out.trashedAs).isSymLink());
     }
 
@@ -193,7 +188,7 @@ private slots:
         QVERIFY(!out.moved);
         QVERIFY(!out.error.isEmpty());
         if (how != QStringLiteral("missing"))
-            QCOMPARE(readFile(path), QByteArray("stays"));
+            QCOMPARE(TestSupport::readFile(path), QByteArray("stays"));
         // No record is left behind for a file that never arrived.
         const QDir info(trash + QStringLiteral("/info"));
         if (info.exists())
@@ -216,7 +211,7 @@ private slots:
         QVERIFY2(out.moved, qPrintable(out.error));
         const QString name = QFileInfo(out.trashedAs).fileName();
         const QString infoPath = topTrash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
-        const QByteArray info = readFile(infoPath);
+        const QByteArray info = TestSupport::readFile(infoPath);
         const QStringList listed = trashListPaths();
         // Tidy the shared volume before checking.
         QFile::remove(out.trashedAs);
@@ -256,11 +251,11 @@ private slots:
         QCOMPARE(FileRename::renameNoReplace(src, dst), renamed);
         if (renamed) {
             QVERIFY(!QFileInfo::exists(src));
-            QCOMPARE(readFile(dst), QByteArray("A"));
-            QCOMPARE(readFile(folder_ + QStringLiteral("/b.png")), QByteArray("B"));
+            QCOMPARE(TestSupport::readFile(dst), QByteArray("A"));
+            QCOMPARE(TestSupport::readFile(folder_ + QStringLiteral("/b.png")), QByteArray("B"));
         } else {
-            QCOMPARE(readFile(folder_ + QStringLiteral("/a.png")), QByteArray("A"));
-            QCOMPARE(readFile(folder_ + QStringLiteral("/b.png")), QByteArray("B"));
+            QCOMPARE(TestSupport::readFile(folder_ + QStringLiteral("/a.png")), QByteArray("A"));
+            QCOMPARE(TestSupport::readFile(folder_ + QStringLiteral("/b.png")), QByteArray("B"));
             QVERIFY(QFileInfo(folder_ + QStringLiteral("/dir")).isDir());
         }
     }

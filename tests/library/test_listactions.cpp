@@ -51,11 +51,6 @@ QImage clipboardImage() {
     return QImage::fromData(clipboardAs(QStringLiteral("image/png")), "PNG").convertToFormat(QImage::Format_RGB32);
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -247,10 +242,10 @@ private slots:
         QCOMPARE(fx->dialogs().messages, failed ? QStringList{kRenameFailed} : QStringList{});
         QVERIFY(fx->dialogs().errors.isEmpty());
         // The content went with the name, and no other file changed.
-        QCOMPARE(readFile(folder_ + QStringLiteral("/b.png")), QByteArray("B"));
+        QCOMPARE(TestSupport::readFile(folder_ + QStringLiteral("/b.png")), QByteArray("B"));
         for (const QString& name : files)
             if (name != QStringLiteral("b.png") && name != QStringLiteral("sub"))
-                QCOMPARE(readFile(folder_ + QLatin1Char('/') + name), QByteArray("A"));
+                QCOMPARE(TestSupport::readFile(folder_ + QLatin1Char('/') + name), QByteArray("A"));
         // The main window kept its normal style.
         QVERIFY(!onTopForTheWindowManager(&f));
     }
@@ -317,7 +312,7 @@ private slots:
         QVERIFY(TestSupport::waitFor([&] { return (pasted = clipboardImage()) == expected; }, 5000));
         QCOMPARE(pasted.size(), QSize(64, 48));
         if (format == "PNG")
-            QCOMPARE(clipboardAs(QStringLiteral("image/png")), readFile(path));  // the file's own bytes
+            QCOMPARE(clipboardAs(QStringLiteral("image/png")), TestSupport::readFile(path));  // the file's own bytes
         QVERIFY(fx->dialogs().all.isEmpty());
     }
 

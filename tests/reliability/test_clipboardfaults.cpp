@@ -110,7 +110,7 @@ private slots:
             QCOMPARE(entries(images.path()).size(), i);
             const QString file = newest(images.path());
             QVERIFY(ImageDecode::isWhole(file));
-            QCOMPARE(xclipOut(QStringLiteral("image/png")), readAll(file));
+            QCOMPARE(xclipOut(QStringLiteral("image/png")), TestSupport::readFile(file));
         }
         QVERIFY(TestSupport::waitFor([&] { return holder.state() == QProcess::NotRunning; }, 10000));
     }

@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList first = entries(images);
         QCOMPARE(first.size(), 1);
-        const QByteArray firstBytes = readAll(images + QLatin1Char('/') + first.first());
+        const QByteArray firstBytes = TestSupport::readFile(images + QLatin1Char('/') + first.first());
 
         QVERIFY(disk.fill());
         runHandler([&] { f.form().CapSave(); });
@@ -56,7 +56,7 @@ private slots:
         QVERIFY2(f.dialogs().errors.first().contains(kDiskFull), qPrintable(f.dialogs().errors.first()));
         // The earlier image is whole, nothing half-written is left, the list still shows it.
         QCOMPARE(entries(images), first);
-        QCOMPARE(readAll(images + QLatin1Char('/') + first.first()), firstBytes);
+        QCOMPARE(TestSupport::readFile(images + QLatin1Char('/') + first.first()), firstBytes);
         QCOMPARE(f.form().lb_PicList->count(), 1);
 
         disk.makeRoom();
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().contains(QStringLiteral("設定ファイルを保存できません")),
                  qPrintable(f.dialogs().errors.first()));
-        QCOMPARE(readAll(settings), old);
+        QCOMPARE(TestSupport::readFile(settings), old);
         QVERIFY(f.form().cb_Key1_ToClipboard->isChecked());
         QCOMPARE(entries(disk.path()), (QStringList{QStringLiteral(".filler"), QFileInfo(settings).fileName()}));
 
@@ -103,7 +103,7 @@ private slots:
         f.form().cb_Key1_ToClipboard->setChecked(false);
         f.form().cb_Key1_ToClipboard->setChecked(true);
         QCOMPARE(f.dialogs().all, QStringList());
-        QCOMPARE(readAll(settings), QByteArray("\xEF\xBB\xBF[System]\r\nToClipboard1Enabled=1\r\nX=5\r\n\r\n"));
+        QCOMPARE(TestSupport::readFile(settings), QByteArray("\xEF\xBB\xBF[System]\r\nToClipboard1Enabled=1\r\nX=5\r\n\r\n"));
         QCOMPARE(entries(disk.path()), QStringList{QFileInfo(settings).fileName()});
         AppPaths::setExecutablePathForTests(f.install().exePath());
     }
@@ -117,7 +117,7 @@ private slots:
         const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
         Autostart::writeEntry(QStringLiteral("/old place/Fotomaru"));
-        const QByteArray old = readAll(Autostart::entryPath());
+        const QByteArray old = TestSupport::readFile(Autostart::entryPath());
         QVERIFY(disk.fill());
         QString error;
         try {
@@ -126,12 +126,12 @@ private slots:
             error = e.message();
         }
         QVERIFY2(error.startsWith(QStringLiteral("自動実行の設定を保存できません")), qPrintable(error));
-        QCOMPARE(readAll(Autostart::entryPath()), old);
+        QCOMPARE(TestSupport::readFile(Autostart::entryPath()), old);
         QVERIFY(Autostart::entryEnabled());
         QCOMPARE(entries(disk.path() + QStringLiteral("/autostart")), QStringList{Autostart::kEntryFileName});
         disk.makeRoom();
         Autostart::writeEntry(QStringLiteral("/new place/Fotomaru"));
-        QCOMPARE(QString::fromUtf8(readAll(Autostart::entryPath())),
+        QCOMPARE(QString::fromUtf8(TestSupport::readFile(Autostart::entryPath())),
                  Autostart::entryText(QStringLiteral("/new place/Fotomaru")));
         qputenv("XDG_CONFIG_HOME", savedConfig);
     }

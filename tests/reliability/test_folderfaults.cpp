@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList saved = entries(images);
         QCOMPARE(saved.size(), 1);
-        const QByteArray savedBytes = readAll(images + QLatin1Char('/') + saved.first());
+        const QByteArray savedBytes = TestSupport::readFile(images + QLatin1Char('/') + saved.first());
 
         std::unique_ptr<Immutable> immutable;
         std::unique_ptr<ReadOnlyMount> readOnly;
@@ -86,7 +86,7 @@ private slots:
         const QString kept = (fault == "renamed" || fault == "file") ? aside : images;
         if (fault != "removed") {
             QCOMPARE(entries(kept), saved);
-            QCOMPARE(readAll(kept + QLatin1Char('/') + saved.first()), savedBytes);
+            QCOMPARE(TestSupport::readFile(kept + QLatin1Char('/') + saved.first()), savedBytes);
         }
         // The list keeps what it showed.
         QCOMPARE(f.form().lb_PicList->count(), 1);

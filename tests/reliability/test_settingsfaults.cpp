@@ -35,7 +35,7 @@ private slots:
         const QString images = imagesDir.path();
         FormFixture f({QStringLiteral("Folder=") + images, QStringLiteral("ToClipboard3Enabled=0")}, {}, false);
         const QString settings = f.install().settingsPath();
-        const QByteArray old = readAll(settings);
+        const QByteArray old = TestSupport::readFile(settings);
         const QStringList installed = entries(f.install().dir());
         f.dialogs().clear();
 
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().startsWith(QStringLiteral("設定ファイルを保存できません")),
                  qPrintable(f.dialogs().errors.first()));
-        QCOMPARE(readAll(settings), old);
+        QCOMPARE(TestSupport::readFile(settings), old);
         QVERIFY(f.form().cb_Key3_ToClipboard->isChecked());
         QCOMPARE(entries(f.install().dir()), installed);
 

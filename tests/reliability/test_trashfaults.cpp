@@ -87,7 +87,7 @@ private slots:
         }
         for (const QString& name : entries(images)) {
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
-            saved.insert(name, readAll(images + QLatin1Char('/') + name));
+            saved.insert(name, TestSupport::readFile(images + QLatin1Char('/') + name));
         }
 
         // The trash works again: the next capture's cap empties the folder into it.
@@ -103,7 +103,7 @@ private slots:
         const QStringList trashed = entries(trash + QStringLiteral("/files"));
         QCOMPARE(trashed.size(), 3);
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)
-            QCOMPARE(readAll(trash + QStringLiteral("/files/") + it.key()), it.value());
+            QCOMPARE(TestSupport::readFile(trash + QStringLiteral("/files/") + it.key()), it.value());
         for (const QString& name : trashed) {
             QVERIFY2(ImageDecode::isWhole(trash + QStringLiteral("/files/") + name), qPrintable(name));
             QVERIFY(QFile::exists(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo")));

@@ -27,10 +27,12 @@ QString FakeInstall::settingsPath() const {
 }
 
 QByteArray FakeInstall::settingsBytes() const {
-    QFile f(settingsPath());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return readFile(settingsPath());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void FakeInstall::writeSettings(const QByteArray& bytes) const {

@@ -30,6 +30,8 @@ private:
     QTemporaryDir dir_;
 };
 
+// The file's bytes; empty when it is missing or cannot be read.
+QByteArray readFile(const QString& path);
 // Runs a program to its end; returns its exit code (-1 when it could not start).
 int run(const QString& program, const QStringList& args, QByteArray* out = nullptr, int timeoutMs = 30000);
 // xdotool with the given arguments.
