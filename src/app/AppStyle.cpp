@@ -63,3 +63,11 @@ void setBaseStyle(const QString& qtStyleName, const QPalette& palette) {
 }
 
 }  // namespace AppStyle
+
+QFont AppStyle::uiFont(int pixelSize, bool bold) {
+    QFont f;
+    f.setFamilies({QStringLiteral("Meiryo UI"), QStringLiteral("Noto Sans CJK JP")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include <QString>
 
 class QPalette;
@@ -11,6 +12,8 @@ namespace AppStyle {
 void setBaseStyle(const QString& qtStyleName);
 // The base style with a palette of its own.
 void setBaseStyle(const QString& qtStyleName, const QPalette& palette);
+// The interface font ("Meiryo UI", with a Japanese font of this system where it is missing).
+QFont uiFont(int pixelSize, bool bold = false);
 constexpr int kHintPauseMs = 200;
 constexpr int kHintHidePauseMs = 10000;
 }  // namespace AppStyle

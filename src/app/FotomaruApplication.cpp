@@ -17,9 +17,6 @@ bool FotomaruApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void setupApplicationLook() {
-    QFont f;
-    f.setFamilies({QStringLiteral("Meiryo UI"), QStringLiteral("Noto Sans CJK JP")});
-    f.setPixelSize(13);
-    QApplication::setFont(f);
+    QApplication::setFont(AppStyle::uiFont(13));
     AppStyle::setBaseStyle(QString());
 }

@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 
 #include "app/AppIcons.h"
+#include "app/AppStyle.h"
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TListBox.h"
@@ -16,26 +17,18 @@
 
 namespace {
 
-QFont windowFont(bool bold = false) {
-    QFont f;
-    f.setFamilies({QStringLiteral("Meiryo UI"), QStringLiteral("Noto Sans CJK JP")});
-    f.setPixelSize(13);
-    f.setBold(bold);
-    return f;
-}
-
 QGroupBox* group(QWidget* parent, const QString& name, const QString& caption, int x, int y, int w, int h) {
     auto* g = new QGroupBox(caption, parent);
     g->setObjectName(name);
     g->setGeometry(x, y, w, h);
-    g->setFont(windowFont(true));
+    g->setFont(AppStyle::uiFont(13, true));
     return g;
 }
 
 template <class W>
 W* place(W* w, const QString& name, int x, int y, int width = -1, int height = -1) {
     w->setObjectName(name);
-    w->setFont(windowFont());
+    w->setFont(AppStyle::uiFont(13));
     if (width < 0) {
         w->adjustSize();
         w->move(x, y);
@@ -84,7 +77,7 @@ void TForm1::buildLayout() {
     setWindowIcon(AppIcons::windowIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(windowFont());
+    setFont(AppStyle::uiFont(13));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     resize(946, 442);

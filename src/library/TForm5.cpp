@@ -1,5 +1,6 @@
 #include "library/TForm5.h"
 
+#include "app/AppStyle.h"
 #include "app/TForm1.h"
 
 #include <QLabel>
@@ -11,19 +12,12 @@
 
 namespace {
 
-QFont dialogFont() {
-    QFont f;
-    f.setFamilies({QStringLiteral("Meiryo UI"), QStringLiteral("Noto Sans CJK JP")});
-    f.setPixelSize(12);
-    return f;
-}
-
 // None of the dialog's input controls is a tab stop: they take the focus by click only.
 template <class W>
 W* place(W* w, QWidget* parent, const char* name, int x, int y, int width, int height) {
     w->setParent(parent);
     w->setObjectName(QLatin1String(name));
-    w->setFont(dialogFont());
+    w->setFont(AppStyle::uiFont(12));
     w->setGeometry(x, y, width, height);
     return w;
 }
@@ -35,7 +29,7 @@ TForm5::TForm5(QWidget* owner)
                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Form5"));
-    setFont(dialogFont());
+    setFont(AppStyle::uiFont(12));
     setFixedSize(409, 94);
     setSizeGripEnabled(false);
 

@@ -1,5 +1,6 @@
 #include "sound/TForm4.h"
 
+#include "app/AppStyle.h"
 #include "app/TForm1.h"
 
 #include <QCheckBox>
@@ -7,13 +8,6 @@
 #include <QPushButton>
 
 namespace {
-
-QFont dialogFont() {
-    QFont f;
-    f.setFamilies({QStringLiteral("Meiryo UI"), QStringLiteral("Noto Sans CJK JP")});
-    f.setPixelSize(13);
-    return f;
-}
 
 // Check boxes here are left out of the tab order but still take a click.
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h) {
@@ -32,7 +26,7 @@ TForm4::TForm4(QWidget* owner) : QDialog(owner) {
     // A fixed dialog frame: title and close button only, no resizing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFont(dialogFont());
+    setFont(AppStyle::uiFont(13));
     setFixedSize(161, 146);
 
     chkRND = checkBox(this, "chkRND", QStringLiteral("ランダム撮影音"), 5, 4, 108, 17);
