@@ -104,9 +104,10 @@ private slots:
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
         QVERIFY(!w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 240000);  // recomputed at start-up
-        // Tab reaches only the seven designed controls, in their order.
-        const QList<QWidget*> tabbable = {w.edt_Capa, w.rdo_Editor, w.cb_KeyAdd1, w.cb_Key1,
-                                          w.cb_KeyAdd2, w.cb_Key2, w.btn_Play};
+        // Tab reaches only the seven designed controls, in their order; the
+        // radio group at its checked item.
+        const QList<QWidget*> tabbable = {w.edt_Capa, w.rdo_Editor->button(w.rdo_Editor->itemIndex()),
+                                          w.cb_KeyAdd1, w.cb_Key1, w.cb_KeyAdd2, w.cb_Key2, w.btn_Play};
         for (QWidget* child : w.findChildren<QWidget*>()) {
             if (child->window() == &w && (child->focusPolicy() & Qt::TabFocus))
                 QVERIFY2(tabbable.contains(child), child->metaObject()->className());
