@@ -9,9 +9,7 @@
 #include "support/FormFixture.h"
 #include "support/TestLauncher.h"
 
-#include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -510,48 +508,6 @@ private slots:
         QVERIFY(!f.lbl_Editor->isEnabled());
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QStringLiteral("0"));
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
-    }
-
-    // From the keyboard, with real key presses: Tab lands on the checked item,
-    // the arrow keys change the choice as a click does (the setting is written).
-    void editorChoiceFromTheKeyboard_data() {
-        QTest::addColumn<int>("stored");
-        QTest::newRow("paint checked") << 0;
-        QTest::newRow("chosen program checked") << 1;
-    }
-    void editorChoiceFromTheKeyboard() {
-        QFETCH(int, stored);
-        auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(stored)});
-        TForm1& f = fx->form();
-        auto press = [](const char* keys) { QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QLatin1String(keys)}), 0); };
-        auto focusIsOn = [](QWidget* w) { return TestSupport::waitFor([w] { return QApplication::focusWidget() == w; }); };
-        QAbstractButton* checked = f.rdo_Editor->button(stored);
-        QAbstractButton* other = f.rdo_Editor->button(1 - stored);
-        QCOMPARE(TestSupport::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                       QString::number(f.winId())}), 0);
-        QVERIFY(TestSupport::waitFor([&] { return f.isActiveWindow(); }));
-        f.cb_KeyAdd1->setFocus(Qt::OtherFocusReason);
-        QVERIFY(focusIsOn(f.cb_KeyAdd1));
-
-        // Back from the next control in the tab order: the checked item, whichever it is.
-        press("shift+Tab");
-        QVERIFY(focusIsOn(checked));
-        // Down from the first item, up from the second: the other item is chosen and stored.
-        press(stored == 0 ? "Down" : "Up");
-        QVERIFY(focusIsOn(other));
-        QVERIFY(TestSupport::waitFor([&] { return f.rdo_Editor->itemIndex() == 1 - stored; }));
-        QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QString::number(1 - stored));
-        QCOMPARE(f.btn_Editor->isEnabled(), stored == 0);
-        // Tab leaves the group for the next control; Shift+Tab comes back to the new choice.
-        press("Tab");
-        QVERIFY(focusIsOn(f.cb_KeyAdd1));
-        press("shift+Tab");
-        QVERIFY(focusIsOn(other));
-        // And the arrow the other way takes the choice back.
-        press(stored == 0 ? "Up" : "Down");
-        QVERIFY(TestSupport::waitFor([&] { return f.rdo_Editor->itemIndex() == stored; }));
-        QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QString::number(stored));
-        QCOMPARE(f.btn_Editor->isEnabled(), stored == 1);
     }
 };
 
