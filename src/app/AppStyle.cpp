@@ -66,8 +66,20 @@ void setBaseStyle(const QString& qtStyleName, const QPalette& palette) {
 
 QFont AppStyle::uiFont(int pixelSize, bool bold) {
     QFont f;
-    f.setFamilies({QStringLiteral("Meiryo UI"), QStringLiteral("Noto Sans CJK JP")});
+    // The windows were drawn for Meiryo UI. Of the Japanese fonts Debian
+    // packages, IPA P Gothic (fonts-ipafont-gothic) fits the most texts into
+    // the designed controls: its kana are proportional and narrow. TakaoPGothic
+    // has the same letter widths; Noto Sans CJK JP is wider and only stands in
+    // for a missing letter.
+    f.setFamilies({QStringLiteral("Meiryo UI"), QStringLiteral("IPAPGothic"), QStringLiteral("TakaoPGothic"),
+                   QStringLiteral("Noto Sans CJK JP")});
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
+}
+
+QFont AppStyle::condensed(QFont font, int percent) {
+    // Fonts without a condensed face are narrowed by the font engine.
+    font.setStretch(percent);
+    return font;
 }

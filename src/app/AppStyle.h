@@ -12,8 +12,12 @@ namespace AppStyle {
 void setBaseStyle(const QString& qtStyleName);
 // The base style with a palette of its own.
 void setBaseStyle(const QString& qtStyleName, const QPalette& palette);
-// The interface font ("Meiryo UI", with a Japanese font of this system where it is missing).
+// The interface font: "Meiryo UI", else IPA P Gothic, the Debian font that fits
+// the designed controls best.
 QFont uiFont(int pixelSize, bool bold = false);
+// `font` narrowed to `percent` of its width, its height kept: for the few texts
+// that are wider than their designed control in the Debian font.
+QFont condensed(QFont font, int percent);
 constexpr int kHintPauseMs = 200;
 constexpr int kHintHidePauseMs = 10000;
 }  // namespace AppStyle

@@ -61,6 +61,11 @@ TLabel* fixedLabel(QWidget* p, const QString& name, const QString& text, int x, 
     l->setTextFormat(Qt::PlainText);
     return l;
 }
+// The few texts wider than their designed control in the Debian interface
+// font are narrowed just enough to show whole, leaving every control in place.
+void condense(QWidget* w, int percent) {
+    w->setFont(AppStyle::condensed(w->font(), percent));
+}
 void greyLink(TLabel* l, bool underline) {
     QFont f = l->font();
     f.setUnderline(underline);
@@ -103,11 +108,10 @@ void TForm1::buildLayout() {
     edt_Capa->setAttribute(Qt::WA_InputMethodEnabled, false);
     edt_Capa->setFocusPolicy(Qt::StrongFocus);
     edt_Capa->setEnabled(false);
-    Label17 = fixedLabel(GroupBox1, "Label17", QStringLiteral("MB"), 305, 237, 20, 17);
+    Label17 = label(GroupBox1, "Label17", QStringLiteral("MB"), 305, 237);
     rdo_Editor = place(new TRadioGroup(QStringLiteral("Shift+右クリックで開くアプリ"),
                                        {QStringLiteral("ペイント"), QStringLiteral("任意")}, GroupBox1),
                        "rdo_Editor", 16, 261, 354, 80);
-    rdo_Editor->setFocusPolicy(Qt::StrongFocus);
     rdo_Editor->setItemIndex(0);
     btn_Editor = button(GroupBox1, "btn_Editor", QStringLiteral("指定"), 75, 311, 49, 23);
     lbl_Editor = fixedLabel(GroupBox1, "lbl_Editor", QString(), 130, 314, 230, 17);
@@ -191,12 +195,23 @@ void TForm1::buildLayout() {
     lbl_ExecUO = fixedLabel(GroupBox6, "lbl_ExecUO", QString(), 136, 127, 136, 17);
     lbl_ExecUO->setCursor(Qt::PointingHandCursor);
 
-    // Only these controls are reached by Tab, in this order.
+    // Wider than their controls in the Debian font: the key names in the
+    // 120-pixel lists, the clipboard choice that reaches its group's edge, and
+    // the timer's check box beside its list.
+    for (QWidget* w : {static_cast<QWidget*>(cb_Key1), static_cast<QWidget*>(cb_Key2), static_cast<QWidget*>(cb_Key3)})
+        condense(w, 92);
+    for (QWidget* w : {cb_Key1_ToClipboard, cb_Key2_ToClipboard, cb_Key3_ToClipboard})
+        condense(w, 97);
+    condense(chk_Timer, 88);
+
+    // Only these controls are reached by Tab, in this order; the radio group
+    // is reached at its checked item.
     for (QWidget* w : {static_cast<QWidget*>(cb_KeyAdd1), static_cast<QWidget*>(cb_Key1),
                        static_cast<QWidget*>(cb_KeyAdd2), static_cast<QWidget*>(cb_Key2)})
         w->setFocusPolicy(Qt::StrongFocus);
-    QWidget::setTabOrder(edt_Capa, rdo_Editor);
-    QWidget::setTabOrder(rdo_Editor, cb_KeyAdd1);
+    QWidget::setTabOrder(edt_Capa, rdo_Editor->button(0));
+    QWidget::setTabOrder(rdo_Editor->button(0), rdo_Editor->button(1));
+    QWidget::setTabOrder(rdo_Editor->button(1), cb_KeyAdd1);
     QWidget::setTabOrder(cb_KeyAdd1, cb_Key1);
     QWidget::setTabOrder(cb_Key1, cb_KeyAdd2);
     QWidget::setTabOrder(cb_KeyAdd2, cb_Key2);

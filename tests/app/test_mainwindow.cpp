@@ -1,5 +1,6 @@
 // The main window on a real X server with openbox: first start, stored
-// geometry, restoring every setting, "/min", and the mouse-wheel rule.
+// geometry, restoring every setting, "/min", the mouse-wheel rule, and the
+// editor choice from the keyboard.
 #include "app/TForm1.h"
 #include "app/WindowGeometry.h"
 #include "app/widgets/TEdit.h"
@@ -9,6 +10,7 @@
 #include "support/FormFixture.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -104,9 +106,10 @@ private slots:
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
         QVERIFY(!w.Timer1->isActive());
         QCOMPARE(w.Timer1->interval(), 240000);  // recomputed at start-up
-        // Tab reaches only the seven designed controls, in their order.
-        const QList<QWidget*> tabbable = {w.edt_Capa, w.rdo_Editor, w.cb_KeyAdd1, w.cb_Key1,
-                                          w.cb_KeyAdd2, w.cb_Key2, w.btn_Play};
+        // Tab reaches only the seven designed controls, in their order; the
+        // radio group at its checked item.
+        const QList<QWidget*> tabbable = {w.edt_Capa, w.rdo_Editor->button(w.rdo_Editor->itemIndex()),
+                                          w.cb_KeyAdd1, w.cb_Key1, w.cb_KeyAdd2, w.cb_Key2, w.btn_Play};
         for (QWidget* child : w.findChildren<QWidget*>()) {
             if (child->window() == &w && (child->focusPolicy() & Qt::TabFocus))
                 QVERIFY2(tabbable.contains(child), child->metaObject()->className());
@@ -295,6 +298,47 @@ private slots:
         xdotool({"click", "5"});  // wheel down
         QTest::qWait(300);
         QCOMPARE(box->currentIndex() == 3, swallowed);
+    }
+
+    // From the keyboard, with real key presses: Tab lands on the checked item,
+    // the arrow keys change the choice as a click does (the setting is written).
+    void editorChoiceFromTheKeyboard_data() {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("paint checked") << 0;
+        QTest::newRow("chosen program checked") << 1;
+    }
+    void editorChoiceFromTheKeyboard() {
+        QFETCH(int, stored);
+        FormFixture fx(QStringList{QStringLiteral("EditorAppRadio=") + QString::number(stored)});
+        TForm1& f = fx.form();
+        auto press = [](const char* keys) { QCOMPARE(xdotool({QStringLiteral("key"), QLatin1String(keys)}), 0); };
+        auto focusIsOn = [](QWidget* w) { return waitFor([w] { return QApplication::focusWidget() == w; }); };
+        QAbstractButton* checked = f.rdo_Editor->button(stored);
+        QAbstractButton* other = f.rdo_Editor->button(1 - stored);
+        QCOMPARE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(f.winId())}), 0);
+        QVERIFY(waitFor([&] { return f.isActiveWindow(); }));
+        f.cb_KeyAdd1->setFocus(Qt::OtherFocusReason);
+        QVERIFY(focusIsOn(f.cb_KeyAdd1));
+
+        // Back from the next control in the tab order: the checked item, whichever it is.
+        press("shift+Tab");
+        QVERIFY(focusIsOn(checked));
+        // Down from the first item, up from the second: the other item is chosen and stored.
+        press(stored == 0 ? "Down" : "Up");
+        QVERIFY(focusIsOn(other));
+        QVERIFY(waitFor([&] { return f.rdo_Editor->itemIndex() == 1 - stored; }));
+        QCOMPARE(fx.setting(QStringLiteral("EditorAppRadio")), QString::number(1 - stored));
+        QCOMPARE(f.btn_Editor->isEnabled(), stored == 0);
+        // Tab leaves the group for the next control; Shift+Tab comes back to the new choice.
+        press("Tab");
+        QVERIFY(focusIsOn(f.cb_KeyAdd1));
+        press("shift+Tab");
+        QVERIFY(focusIsOn(other));
+        // And the arrow the other way takes the choice back.
+        press(stored == 0 ? "Up" : "Down");
+        QVERIFY(waitFor([&] { return f.rdo_Editor->itemIndex() == stored; }));
+        QCOMPARE(fx.setting(QStringLiteral("EditorAppRadio")), QString::number(stored));
+        QCOMPARE(f.btn_Editor->isEnabled(), stored == 1);
     }
 
     void soundListOpensWider() {
