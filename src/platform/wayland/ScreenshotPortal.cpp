@@ -1,0 +1,63 @@
+#include "platform/wayland/ScreenshotPortal.h"
+
+#include "platform/wayland/PortalRequest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+
+bool isInside(const QString& path, const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return !canonical.isEmpty() && path.startsWith(canonical + QLatin1Char('/'));
+}
+}  // namespace
+
+ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(std::move(bus)) {}
+
+bool ScreenshotPortal::available(const QDBusConnection& bus) {
+    return Portal::interfaceVersion(bus, kInterface) >= 1;
+}
+
+bool ScreenshotPortal::isTemporaryPlace(const QString& path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty())
+        return false;
+    for (const QString& folder : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+                                  qEnvironmentVariable("XDG_RUNTIME_DIR")})
+        if (isInside(file, folder))
+            return true;
+    return false;
+}
+
+void ScreenshotPortal::take() {
+    const QVariantMap options{{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}};
+    PortalRequest::call(bus_, kInterface, QStringLiteral("Screenshot"), {QString()}, options, this,
+                        [this](uint response, const QVariantMap& results, const QString& error) {
+                            if (response == Portal::Cancelled) {
+                                emit failed(QStringLiteral("the desktop did not allow a picture of the screen"));
+                                return;
+                            }
+                            if (response != Portal::Success) {
+                                emit failed(error.isEmpty() ? QStringLiteral("the desktop took no picture of the screen")
+                                                            : error);
+                                return;
+                            }
+                            const QUrl uri(results.value(QStringLiteral("uri")).toString());
+                            const QString path = uri.toLocalFile();
+                            QImage picture(path);
+                            if (!path.isEmpty() && isTemporaryPlace(path))
+                                QFile::remove(path);
+                            if (picture.isNull()) {
+                                emit failed(QStringLiteral("the desktop's picture of the screen cannot be read (%1)")
+                                                .arg(uri.toDisplayString()));
+                                return;
+                            }
+                            emit taken(picture.convertToFormat(QImage::Format_RGB32));
+                        });
+}
