@@ -17,6 +17,7 @@
 #                    only backend: ScreenCast (PipeWire streams of known
 #                    pictures), GlobalShortcuts (activations sent by tests),
 #                    Screenshot; it stands in for a desktop such as KDE or GNOME
+# FOTOMARU_RIG_LOGS=DIR keeps the session's logs (sway, PipeWire, the stand-in) there.
 # Exits with the command's status, or 2 (with the reason) when the session
 # cannot be started here.
 set -euo pipefail
@@ -92,13 +93,16 @@ DBusName=org.freedesktop.impl.portal.desktop.fotomarustandin
 Interfaces=org.freedesktop.impl.portal.ScreenCast;org.freedesktop.impl.portal.GlobalShortcuts;org.freedesktop.impl.portal.Screenshot;org.freedesktop.impl.portal.Access;
 UseIn=sway
 EOF
-    python3 "$FOTOMARU_RIG_DIR/portal-standin.py" >"$logs/standin.log" 2>&1 &
+    /usr/bin/python3 "$FOTOMARU_RIG_DIR/portal-standin.py" >"$logs/standin.log" 2>&1 &
     pids+=($!)
+    owned=""
     for _ in $(seq 100); do
-      gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus -m org.freedesktop.DBus.NameHasOwner \
-        org.freedesktop.impl.portal.desktop.fotomarustandin 2>/dev/null | grep -q true && break
+      owned=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+        -m org.freedesktop.DBus.NameHasOwner org.freedesktop.impl.portal.desktop.fotomarustandin 2>/dev/null || true)
+      [[ "$owned" == *true* ]] && break
       sleep 0.1
     done
+    [[ "$owned" == *true* ]] || { show_log standin.log >&2; fail "the stand-in portal backend did not start"; }
   else
     mkdir -p "$XDG_CONFIG_HOME/xdg-desktop-portal-wlr"
     printf '[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n' \
@@ -157,6 +161,7 @@ session_pids() {
 }
 cleanup() {
   local rc=$? p
+  if [ -n "${FOTOMARU_RIG_LOGS:-}" ]; then mkdir -p "$FOTOMARU_RIG_LOGS" && cp -r "$rig/logs/." "$FOTOMARU_RIG_LOGS/"; fi
   for p in $(session_pids); do kill -TERM "$p" 2>/dev/null || true; done
   for _ in $(seq 30); do [ -z "$(session_pids)" ] && break; sleep 0.1; done
   for p in $(session_pids); do kill -KILL "$p" 2>/dev/null || true; done

@@ -20,7 +20,7 @@ chmod 755 "$stage"
 for label in wayland portal; do
   mkdir -p "$stage/$label"
   (cd "$build" && ctest --show-only=json-v1 -L "^$label\$") >"$stage/$label.json"
-  python3 - "$stage/$label.json" "$stage/$label" "$label" <<'EOF'
+  /usr/bin/python3 - "$stage/$label.json" "$stage/$label" "$label" <<'EOF'
 import json, os, shutil, sys
 listing, folder, label = sys.argv[1:]
 lines = []

@@ -166,7 +166,9 @@ void ScreenCastPortal::openStreams(const QVariantMap& results) {
 
 void ScreenCastPortal::onSessionClosed() {
     session_.clear();
-    fail(QStringLiteral("the desktop stopped sharing the screen"));
+    // A session closed after a refusal keeps the refusal as the reason.
+    if (error_.isEmpty())
+        fail(QStringLiteral("the desktop stopped sharing the screen"));
 }
 
 void ScreenCastPortal::fail(const QString& error) {
