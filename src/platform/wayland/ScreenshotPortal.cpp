@@ -28,11 +28,26 @@ bool ScreenshotPortal::isTemporaryPlace(const QString& path) {
     const QString file = QFileInfo(path).canonicalFilePath();
     if (file.isEmpty())
         return false;
-    for (const QString& folder : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
-                                  qEnvironmentVariable("XDG_RUNTIME_DIR")})
-        if (isInside(file, folder))
-            return true;
-    return false;
+    // The innermost folder that holds the file decides: a home folder that
+    // itself lies in /tmp is still the user's, and a temporary folder inside
+    // the home folder is still temporary.
+    const std::pair<QString, bool> folders[] = {
+        {QDir::tempPath(), true},
+        {QStringLiteral("/tmp"), true},
+        {QStringLiteral("/var/tmp"), true},
+        {qEnvironmentVariable("XDG_RUNTIME_DIR"), true},
+        {QDir::homePath(), false},
+    };
+    qsizetype innermost = -1;
+    bool temporary = false;
+    for (const auto& [folder, isTemporary] : folders) {
+        const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+        if (isInside(file, folder) && canonical.size() > innermost) {
+            innermost = canonical.size();
+            temporary = isTemporary;
+        }
+    }
+    return temporary;
 }
 
 void ScreenshotPortal::take() {
