@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace WaylandTest {
 
 inline bool insideSession() {
@@ -53,7 +55,27 @@ inline double differingShare(const QImage& a, const QImage& b, int tolerance = 2
     return double(differing) / (double(x.width()) * x.height());
 }
 
+// Outside the Wayland test session a test has nothing to run against: it
+// says so and ends with 77, which CTest shows as skipped (the X11 sessions
+// list it so). The Wayland session's own CTest file has no skip code: there
+// the same 77 is a failure.
+inline int skipOutsideSession() {
+    fprintf(stderr, "skipped: this test runs inside the Wayland test session (scripts/wayland-tests.sh)\n");
+    return 77;
+}
+
 }  // namespace WaylandTest
+
+// main() of a test that needs the Wayland test session.
+#define WAYLAND_SESSION_TEST_MAIN(TestClass)                    \
+    int main(int argc, char** argv) {                           \
+        if (!WaylandTest::insideSession())                      \
+            return WaylandTest::skipOutsideSession();           \
+        QCoreApplication app(argc, argv);                       \
+        TestClass test;                                         \
+        QTEST_SET_MAIN_SOURCE_PATH                              \
+        return QTest::qExec(&test, argc, argv);                 \
+    }
 
 // Fails the test function (with a clear word) when not run inside the session.
 #define REQUIRE_WAYLAND_SESSION()                                                                   \

@@ -136,6 +136,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    if (!WaylandTest::insideSession())
+        return WaylandTest::skipOutsideSession();
     // The window of known colours is an X window, shown through XWayland.
     qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);

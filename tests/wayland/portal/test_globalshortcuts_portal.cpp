@@ -140,5 +140,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGlobalShortcutsPortal)
+WAYLAND_SESSION_TEST_MAIN(TestGlobalShortcutsPortal)
 #include "test_globalshortcuts_portal.moc"

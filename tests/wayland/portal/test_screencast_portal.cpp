@@ -126,5 +126,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScreenCastPortal)
+WAYLAND_SESSION_TEST_MAIN(TestScreenCastPortal)
 #include "test_screencast_portal.moc"

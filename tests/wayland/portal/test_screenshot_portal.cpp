@@ -83,5 +83,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScreenshotPortal)
+WAYLAND_SESSION_TEST_MAIN(TestScreenshotPortal)
 #include "test_screenshot_portal.moc"
