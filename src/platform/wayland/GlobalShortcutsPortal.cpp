@@ -84,8 +84,12 @@ void GlobalShortcutsPortal::scheduleBind() {
 
 void GlobalShortcutsPortal::bind() {
     bindScheduled_ = false;
+    // One request at a time: the session name is the same each time.
+    if (binding_) {
+        rebindWanted_ = true;
+        return;
+    }
     closeSession();
-    const quint64 generation = ++generation_;
     if (registrations_.isEmpty())
         return;
 
@@ -98,13 +102,15 @@ void GlobalShortcutsPortal::bind() {
                            {QStringLiteral("preferred_trigger"), r->trigger}}});
     }
 
-    const QVariantMap sessionOptions{{QStringLiteral("session_handle_token"), Portal::newToken()}};
+    binding_ = true;
+    // KDE keeps the user's choice of keys under the application's id and this
+    // token: a fixed token lets the choice outlive the session.
+    const QVariantMap sessionOptions{{QStringLiteral("session_handle_token"), QStringLiteral("fotomaru")}};
     PortalRequest::call(
         bus_, kInterface, QStringLiteral("CreateSession"), {}, sessionOptions, this,
-        [this, generation, shortcuts](uint response, const QVariantMap& results, const QString& error) {
-            if (generation != generation_)
-                return;
+        [this, shortcuts](uint response, const QVariantMap& results, const QString& error) {
             if (response != Portal::Success) {
+                bindDone();
                 emit failed(error.isEmpty() ? QStringLiteral("the desktop refused the shortcut session") : error);
                 return;
             }
@@ -112,9 +118,11 @@ void GlobalShortcutsPortal::bind() {
             const QVariantList args{QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts),
                                     QString()};
             PortalRequest::call(bus_, kInterface, QStringLiteral("BindShortcuts"), args, {}, this,
-                                [this, generation](uint response, const QVariantMap& results, const QString& error) {
-                                    if (generation != generation_)
-                                        return;
+                                [this](uint response, const QVariantMap& results, const QString& error) {
+                                    const bool current = !rebindWanted_;
+                                    bindDone();
+                                    if (!current)
+                                        return;  // a newer set is being bound
                                     if (response == Portal::Success)
                                         report(triggerDescriptions(results.value(QStringLiteral("shortcuts"))));
                                     else
@@ -123,6 +131,14 @@ void GlobalShortcutsPortal::bind() {
                                                         : error);
                                 });
         });
+}
+
+void GlobalShortcutsPortal::bindDone() {
+    binding_ = false;
+    if (rebindWanted_) {
+        rebindWanted_ = false;
+        scheduleBind();
+    }
 }
 
 void GlobalShortcutsPortal::closeSession() {

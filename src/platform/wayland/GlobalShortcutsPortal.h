@@ -10,7 +10,7 @@
 // unregisterHotKey() by id, the handler called on the main thread per press.
 // The portal binds a whole set at once, so each change makes a new portal
 // session with every registration (batched: changes made in one go of the
-// event loop make one request).
+// event loop make one request; one request at a time).
 //
 // Wiring: the loader makes one beside the X11 grabber when
 // available() holds; both feed a HotkeyPressCombiner. Before registering, the
@@ -81,6 +81,7 @@ private:
     int idOfShortcut(const QString& shortcutId) const;
     void scheduleBind();
     void bind();
+    void bindDone();
     void closeSession();
     void report(const QMap<QString, QString>& triggers);
 
@@ -90,7 +91,8 @@ private:
     QMap<int, Registration> registrations_;
     QString session_;
     bool bindScheduled_ = false;
-    quint64 generation_ = 0;  // answers of replaced sessions are dropped
+    bool binding_ = false;       // a CreateSession/BindShortcuts pair is under way
+    bool rebindWanted_ = false;  // registrations changed meanwhile
 };
 
 Q_DECLARE_METATYPE(GlobalShortcutsPortal::Binding)

@@ -122,6 +122,20 @@ private slots:
         QVERIFY(bindingOf(bindings, kRectangleId) && bindingOf(bindings, kRectangleId)->bound);
     }
 
+    void changeWhileBindingEndsWithTheNewestSet() {
+        QSignalSpy answers(portal_.get(), &GlobalShortcutsPortal::bindingsChanged);
+        portal_->unregisterHotKey(kRectangleId);
+        QCoreApplication::processEvents();  // the request for the smaller set is under way
+        QVERIFY(portal_->registerHotKey(kRectangleId, Hotkeys::ModControl, kF9 + 1));
+        const QList<Binding> bindings = nextAnswer(answers);
+        const Binding* b = bindingOf(bindings, kRectangleId);
+        QVERIFY2(b, "the first answer is of the newest set");
+        QCOMPARE(b->askedTrigger, QStringLiteral("CTRL+F10"));
+        QVERIFY(b->bound);
+        QTest::qWait(300);
+        QCOMPARE(answers.size(), 0);
+    }
+
     void unregisteredHotkeyNoLongerFires() {
         QSignalSpy answers(portal_.get(), &GlobalShortcutsPortal::bindingsChanged);
         portal_->unregisterHotKey(kDesktopId);
