@@ -102,6 +102,10 @@ void GlobalShortcutsPortal::bind() {
                            {QStringLiteral("preferred_trigger"), r->trigger}}});
     }
 
+    if (bus_.isConnected() && !available(bus_)) {
+        emit failed(QStringLiteral("the desktop offers no global shortcuts portal (org.freedesktop.portal.GlobalShortcuts)"));
+        return;
+    }
     binding_ = true;
     // KDE keeps the user's choice of keys under the application's id and this
     // token: a fixed token lets the choice outlive the session.

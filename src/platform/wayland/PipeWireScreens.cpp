@@ -7,6 +7,7 @@
 #include <spa/pod/builder.h>
 #include <spa/utils/result.h>
 
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <optional>
@@ -146,14 +147,15 @@ struct PipeWireScreens::State {
                 return s.error;
         return QString();
     }
-    // Waits (loop locked) until ready() holds, a stream fails, or time is up.
-    bool waitFor(const std::function<bool()>& ready, int waitMs) {
+    // Waits (loop locked) until every stream is ready, one fails, or time is up.
+    bool waitForEach(const std::function<bool(const ScreenStream&)>& ready, int waitMs) {
+        const auto allReady = [&] { return std::all_of(streams.begin(), streams.end(), ready); };
         timespec deadline{};
         pw_thread_loop_get_time(loop, &deadline, int64_t(waitMs) * SPA_NSEC_PER_MSEC);
-        while (!ready() && failure().isEmpty())
+        while (!allReady() && failure().isEmpty())
             if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0)
                 break;
-        return ready();
+        return allReady();
     }
     std::vector<QRect> places() const {
         std::vector<DesktopPicture::LogicalMonitor> monitors;
@@ -250,14 +252,7 @@ PipeWireScreens::~PipeWireScreens() = default;
 
 QRect PipeWireScreens::desktopRect(int waitMs) {
     pw_thread_loop_lock(state_->loop);
-    const bool known = state_->waitFor(
-        [this] {
-            for (const ScreenStream& s : state_->streams)
-                if (!s.negotiated)
-                    return false;
-            return true;
-        },
-        waitMs);
+    const bool known = state_->waitForEach([](const ScreenStream& s) { return s.negotiated; }, waitMs);
     const QRect rect = known ? DesktopPicture::desktopRect(state_->places()) : QRect();
     pw_thread_loop_unlock(state_->loop);
     return rect;
@@ -265,14 +260,7 @@ QRect PipeWireScreens::desktopRect(int waitMs) {
 
 QImage PipeWireScreens::grab(const QRect& area, int waitMs, QString* error) {
     pw_thread_loop_lock(state_->loop);
-    const bool framesHere = state_->waitFor(
-        [this] {
-            for (const ScreenStream& s : state_->streams)
-                if (!s.held)
-                    return false;
-            return true;
-        },
-        waitMs);
+    const bool framesHere = state_->waitForEach([](const ScreenStream& s) { return s.held != nullptr; }, waitMs);
     if (!framesHere) {
         const QString failure = state_->failure();
         *error = failure.isEmpty() ? QStringLiteral("no picture came from the screen stream in time") : failure;

@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace Portal {
 
@@ -49,6 +50,13 @@ PortalRequest::PortalRequest(const QDBusConnection& bus, QObject* context, Done 
 void PortalRequest::call(const QDBusConnection& bus, const QString& interface, const QString& method,
                          const QVariantList& args, QVariantMap options, QObject* context, Done done) {
     auto* request = new PortalRequest(bus, context, std::move(done));
+    if (!bus.isConnected()) {
+        // Answered from the event loop, as a portal's answer would be.
+        QTimer::singleShot(0, request, [request] {
+            request->finish(Portal::Other, {}, QStringLiteral("there is no D-Bus session bus to reach the desktop's portal"));
+        });
+        return;
+    }
     const QString token = Portal::newToken();
     options.insert(QStringLiteral("handle_token"), token);
     request->watch(Portal::requestPath(bus, token));

@@ -83,6 +83,10 @@ bool ScreenCastPortal::available(const QDBusConnection& bus) {
 
 void ScreenCastPortal::open() {
     error_.clear();
+    if (bus_.isConnected() && !available(bus_)) {
+        fail(QStringLiteral("the desktop offers no screen sharing portal (org.freedesktop.portal.ScreenCast)"));
+        return;
+    }
     const QVariantMap options{{QStringLiteral("session_handle_token"), Portal::newToken()}};
     PortalRequest::call(bus_, kInterface, QStringLiteral("CreateSession"), {}, options, this,
                         [this](uint response, const QVariantMap& results, const QString& error) {

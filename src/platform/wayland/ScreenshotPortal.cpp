@@ -51,6 +51,10 @@ bool ScreenshotPortal::isTemporaryPlace(const QString& path) {
 }
 
 void ScreenshotPortal::take() {
+    if (bus_.isConnected() && !available(bus_)) {
+        emit failed(QStringLiteral("the desktop offers no screenshot portal (org.freedesktop.portal.Screenshot)"));
+        return;
+    }
     const QVariantMap options{{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}};
     PortalRequest::call(bus_, kInterface, QStringLiteral("Screenshot"), {QString()}, options, this,
                         [this](uint response, const QVariantMap& results, const QString& error) {
