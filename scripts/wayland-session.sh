@@ -147,7 +147,8 @@ else
   owner="$(id -un)"
 fi
 
-rig=$(mktemp -d "${TMPDIR:-/tmp}/fotomaru-wayland.XXXXXX")
+# In /tmp, not $TMPDIR: the session's user must be able to reach it.
+rig=$(mktemp -d /tmp/fotomaru-wayland.XXXXXX)
 rig_id="$(basename "$rig")"
 # Ends every process of this session, found by the marker in its environment,
 # one by one by id.

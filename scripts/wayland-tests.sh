@@ -12,7 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build-tests}" && pwd)
 shift || true
 
-stage=$(mktemp -d "${TMPDIR:-/tmp}/fotomaru-wayland-tests.XXXXXX")
+# In /tmp, not $TMPDIR: the session's user must be able to reach it.
+stage=$(mktemp -d /tmp/fotomaru-wayland-tests.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 chmod 755 "$stage"
 
