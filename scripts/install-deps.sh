@@ -5,12 +5,13 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config ccache qt6-base-dev qt6-base-private-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-xkb-dev libx11-dev libx11-xcb-dev
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libpulse-dev libmpg123-dev libcanberra-dev
-  libwayland-dev wayland-protocols libpipewire-0.3-dev)
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libpulse-dev libmpg123-dev libcanberra-dev)
 run_pkgs=(libcanberra-pulse sound-theme-freedesktop fonts-noto-cjk xvfb xauth openbox
   x11-xserver-utils pulseaudio)
 test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0-bin pulseaudio-utils
   pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
+# The Wayland pieces: the protocol code generator, the protocols, PipeWire.
+wayland_build_pkgs=(libwayland-dev wayland-protocols libpipewire-0.3-dev)
 # The Wayland test session (scripts/wayland-session.sh): headless sway with
 # XWayland, PipeWire, the portal front end with its wlroots backend, and what
 # the stand-in portal backend uses (python3-dbus, GStreamer into PipeWire).
@@ -21,7 +22,7 @@ bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
 # libFuzzer and the sanitizer runtimes come with clang.
 fuzz_pkgs=(clang libclang-rt-dev)
 
-want=("${build_pkgs[@]}" "${run_pkgs[@]}")
+want=("${build_pkgs[@]}" "${wayland_build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in
   test) want+=("${test_pkgs[@]}" "${wayland_pkgs[@]}") ;;
   wayland) want+=("${wayland_pkgs[@]}") ;;
