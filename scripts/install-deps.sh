@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Fotomaru needs. Usage: install-deps.sh [run|test|bench|fuzz]
+# Installs the Debian packages Fotomaru needs. Usage: install-deps.sh [run|test|wayland|bench|fuzz]
 # Only missing packages are installed; root runs apt-get directly, others through sudo.
 set -euo pipefail
 
@@ -10,13 +10,22 @@ run_pkgs=(libcanberra-pulse sound-theme-freedesktop fonts-ipafont-gothic fonts-n
   x11-xserver-utils pulseaudio)
 test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0-bin pulseaudio-utils
   pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
+# The Wayland pieces: the protocol code generator, the protocols, PipeWire.
+wayland_build_pkgs=(libwayland-dev wayland-protocols libpipewire-0.3-dev)
+# The Wayland test session (scripts/wayland-session.sh): headless sway with
+# XWayland, PipeWire, the portal front end with its wlroots backend, and what
+# the stand-in portal backend uses (python3-dbus, GStreamer into PipeWire).
+wayland_pkgs=(sway swaybg grim xwayland pipewire pipewire-bin wireplumber xdg-desktop-portal
+  xdg-desktop-portal-wlr dbus-user-session libglib2.0-bin python3-dbus python3-gi
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire procps)
 bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
 # libFuzzer and the sanitizer runtimes come with clang.
 fuzz_pkgs=(clang libclang-rt-dev)
 
-want=("${build_pkgs[@]}" "${run_pkgs[@]}")
+want=("${build_pkgs[@]}" "${wayland_build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in
-  test) want+=("${test_pkgs[@]}") ;;
+  test) want+=("${test_pkgs[@]}" "${wayland_pkgs[@]}") ;;
+  wayland) want+=("${wayland_pkgs[@]}") ;;
   bench) want+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
   fuzz) want+=("${test_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
 esac

@@ -1,0 +1,66 @@
+#pragma once
+// The local command channel between a starting Fotomaru and the instance that
+// already runs on the same display: "Fotomaru --capture desktop|rectangle|region"
+// asks the running instance to capture, and a second start asks it to come
+// forward. One line of text goes each way over a local socket in the user's
+// runtime folder: the command, then "ok" or "error: <reason>".
+//
+// Wiring: the running instance keeps a CommandServer listening on
+// socketPath() for its life (next to the single-instance lock, whose file
+// name should be instanceName() as well); a starting process with --capture,
+// or one that finds the lock held, calls sendCommand() and exits 0 on Ok, and
+// 1 with the reply on standard error otherwise ("no instance running" when
+// nobody listens).
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace CommandChannel {
+
+// The three capture ways, named as on the command line.
+enum class CaptureWay { Desktop, Rectangle, Region };
+
+struct Command {
+    enum class Kind { Capture, Show };
+    Kind kind = Kind::Show;
+    CaptureWay way = CaptureWay::Desktop;
+    // Show: the desktop's activation token the starting process was given
+    // (XDG_ACTIVATION_TOKEN), handed on so the running window may take focus.
+    QByteArray activationToken;
+};
+
+// "capture desktop", "capture rectangle", "capture region", "show" or
+// "show TOKEN" (lower case, single spaces, no line break). Anything else is
+// refused with the reason in *error.
+std::optional<Command> parse(const QByteArray& line, QString* error);
+// The line of a command, without the line break.
+QByteArray format(const Command& command);
+// The way named on the command line ("desktop", "rectangle", "region").
+std::optional<CaptureWay> captureWayNamed(const QString& name);
+
+// One instance per display: "Fotomaru" followed by WAYLAND_DISPLAY when set,
+// else DISPLAY (characters other than letters, digits and ".:_-" become "_").
+QString instanceName();
+// The socket: instanceName() + ".socket" in $XDG_RUNTIME_DIR, or, when that is
+// unset or not a private folder of ours, in /tmp/fotomaru-<uid> (made with
+// mode 0700 and checked for owner and mode). Empty, with the reason in
+// *error, when no safe folder exists.
+QString socketPath(QString* error);
+
+struct Reply {
+    enum class Status {
+        Ok,          // the instance did it
+        Refused,     // the instance answered with an error (text)
+        NoInstance,  // nobody listens on the socket
+        Failed,      // the connection broke or timed out (text)
+    };
+    Status status = Status::Failed;
+    QString text;
+};
+
+// Sends one command line to the instance listening on the path and waits
+// (at most timeoutMs) for its reply. Blocks; needs no event loop.
+Reply sendCommand(const QString& path, const Command& command, int timeoutMs = 5000);
+
+}  // namespace CommandChannel
