@@ -12,7 +12,7 @@ test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0
   pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
 bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
 # Making the Debian package and checking it (the package test does both).
-package_pkgs=(dpkg-dev file lintian appstream desktop-file-utils)
+package_pkgs=(dpkg-dev file binutils man-db lintian appstream desktop-file-utils)
 # libFuzzer and the sanitizer runtimes come with clang.
 fuzz_pkgs=(clang libclang-rt-dev)
 

@@ -30,7 +30,8 @@ rm -f "$out"/fotomaru_*.deb
 deb=("$out"/fotomaru_*.deb)
 [ ${#deb[@]} -eq 1 ] && [ -f "${deb[0]}" ] || { echo "CPack made no package:" >&2; cat "$out/cpack.log" >&2; exit 1; }
 
-# Lintian prints every remark, informational ones too; a warning or an error fails.
+# Lintian prints every remark, informational and pedantic ones too; a warning or
+# an error fails.
 echo "lintian ${deb[0]##*/}:"
-lintian --display-info --fail-on error,warning "${deb[0]}"
+lintian --display-info --pedantic --fail-on error,warning "${deb[0]}"
 echo "Package: ${deb[0]}"
