@@ -298,6 +298,8 @@ private slots:
         QCOMPARE(man.readAllStandardError(), QByteArray());
         const QByteArray text = man.readAllStandardOutput();
         QVERIFY(text.contains("fotomaru") && text.contains("/min"));
+        // Its footer names the packaged version.
+        QVERIFY(text.contains(("Fotomaru " + field(QStringLiteral("Version"))).toUtf8()));
     }
 
     // The packaged program, started from its menu entry as a desktop would,
