@@ -64,8 +64,9 @@ public:
     void cb_Key3_ToClipboardClick();
     // The shared last steps of both captures: for a non-empty cut image, set
     // blPlaySound, copy it to the clipboard when asked, encode it in the chosen
-    // format and write the time-stamped file. An empty image does nothing.
-    void encodeCopySave(const QImage& captureImage, bool copyToClipboard);
+    // format and write the file named after the moment of the grab. An empty
+    // image does nothing.
+    void encodeCopySave(const QImage& captureImage, const QDateTime& grabbedAt, bool copyToClipboard);
     // ---- Region selection ----
     void btn_SetRectClick();
     // ---- Capture triggers and interval timer ----
