@@ -59,6 +59,13 @@ void TForm1::CapSave() {
         dialogs().showMessage(CaptureMessages::rectangleNotSet);
         return;
     }
+    const CaptureRect fixed = CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight);
+    if (!wholeDesktop && exceedsCaptureBound(fixed)) {
+        // Refused like a missing rectangle: every tick would ask for the same gigabytes.
+        stopIntervalTimer();
+        dialogs().showMessage(CaptureMessages::rectangleTooLarge(iCapWidth, iCapHeight));
+        return;
+    }
     const bool copy = cb_Key1_ToClipboard->isChecked() || (wholeDesktop && cb_Key3_ToClipboard->isChecked());
     // The name carries the moment the screen was grabbed, not the end of the encoding.
     QDateTime grabbedAt;
@@ -68,8 +75,7 @@ void TForm1::CapSave() {
         encodeCopySave(cutCapture(snapshot, CaptureRect{0, 0, snapshot.width(), snapshot.height()}), grabbedAt,
                        copy);
     } else {
-        const QImage cut =
-            cutFixedRectangle(CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight), &grabbedAt);
+        const QImage cut = cutFixedRectangle(fixed, &grabbedAt);
         encodeCopySave(cut, grabbedAt, copy);
     }
     CountImages();
