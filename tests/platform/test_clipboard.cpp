@@ -45,6 +45,14 @@ bool processAlive(qint64 pid) {
     const qsizetype close = text.lastIndexOf(')');
     return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
 }
+// The memory a process holds now, in bytes.
+qint64 residentBytes(qint64 pid) {
+    const QByteArray status = TestSupport::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf("VmRSS:");
+    if (at < 0)
+        return -1;
+    return status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLongLong() * 1024;
+}
 // Another program copies some text; returns it so the caller can end it.
 std::unique_ptr<QProcess> copyTextElsewhere() {
     auto p = std::make_unique<QProcess>();
@@ -94,6 +102,38 @@ private slots:
         other->waitForFinished();
     }
 
+    // The holder passes the PNG on as it is: a capture past Qt's image
+    // allocation limit (six 4K monitors) is kept too, and no decoded copy of
+    // the picture stays in the holder's memory.
+    void holderServesTheBytesAsTheyAre_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("48 megapixels, past Qt's image limit") << QSize(8000, 6000);
+        QTest::newRow("30 megapixels") << QSize(6000, 5000);
+    }
+    void holderServesTheBytesAsTheyAre() {
+        QFETCH(QSize, size);
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(20, 120, 200));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                image.setPixel(x, y, qRgb(x * 4, y * 4, 7));
+        const QByteArray png = encodePng(image, 1);
+        QVERIFY(Clipboard::putImage(image, png));
+        const Clipboard::KeepResult kept = Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
+        QCOMPARE(int(kept.keeper), int(Clipboard::Keeper::Holder));
+        QVERIFY2(!QGuiApplication::clipboard()->ownsClipboard(), "the holder did not take the clipboard");
+        QVERIFY(processAlive(kept.holderPid));
+        QCOMPARE(xclipOut(QStringLiteral("image/png")), png);
+        const qint64 decodedBytes = qint64(size.width()) * size.height() * 4;
+        const qint64 held = residentBytes(kept.holderPid);
+        QVERIFY2(held > 0 && held < decodedBytes / 2,
+                 qPrintable(QStringLiteral("the holder holds %1 MB").arg(held >> 20)));
+        auto other = copyTextElsewhere();
+        QVERIFY(TestSupport::waitFor([&] { return !processAlive(kept.holderPid); }, 5000));
+        other->kill();
+        other->waitForFinished();
+    }
+
     // Nothing to keep: the clipboard is not ours.
     void nothingToKeep() {
         auto other = copyTextElsewhere();
@@ -132,6 +172,11 @@ private slots:
         const QByteArray png = encodePng(image);
         QTest::newRow("not a PNG") << QByteArray("GIF89a....") << "ours" << 2;
         QTest::newRow("a broken PNG") << png.left(png.size() / 2) << "ours" << 2;
+        QTest::newRow("the signature alone") << png.left(8) << "ours" << 2;
+        QTest::newRow("no header chunk first") << png.left(8) + png.mid(33) << "ours" << 2;
+        QByteArray noSize = png;
+        noSize.replace(16, 4, QByteArray(4, '\0'));  // IHDR width 0
+        QTest::newRow("a header without a width") << noSize << "ours" << 2;
         QTest::newRow("owner changed meanwhile") << png << "other" << 0;
         QTest::newRow("owner not a number") << png << "abc" << 2;
         QTest::newRow("no owner") << png << "" << 2;
