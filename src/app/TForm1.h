@@ -108,6 +108,8 @@ public:
     int FileSearch(const QString& SearchDir, const QString& SearchName);
     void CountImages();
     void CalcFolderSizeAndDelete();
+    // Tells once that the size cap had to leave entries it could not move.
+    void reportStuckEntries(const QStringList& whyNot);
     void btn_FolderClick();
     void btn_OpenFolderClick();
     void chk_CapaClick();
@@ -254,6 +256,7 @@ private:
     void restoreSettings(const SettingsReader& settings);
     void startupSequence();
     bool formClosed_ = false;
+    bool sizeCapFailureReported_ = false;
     bool inCreation_ = false;
     QStringList arguments_;
     std::unique_ptr<WindowGeometry> geometry_;
