@@ -142,6 +142,8 @@ public:
     void chk_ExecUOClick();
     void btn_ExecUOClick();
     void launchGameClientAtStartup();  // creation step 14
+    // A Windows program through wine, in its own Wine prefix; a message when there is no wine.
+    void startThroughWine(const QString& program);
     void cmb_ColorChange();
     void fillThemeList();     // creation step 7
     void applyStoredTheme();  // creation step 9.15
