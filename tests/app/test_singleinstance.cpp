@@ -44,8 +44,12 @@ public:
                               QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                               QStringLiteral("1280x800x24")});
         server_.start();
-        if (server_.waitForStarted() && waitFor([&] { return server_.canReadLine(); }, 10000))
-            name_ = QStringLiteral(":") + QString::fromLatin1(server_.readLine().trimmed());
+        if (!server_.waitForStarted() || !waitFor([&] { return server_.canReadLine(); }, 10000))
+            return;
+        const QString name = QStringLiteral(":") + QString::fromLatin1(server_.readLine().trimmed());
+        // Serving clients, not only named.
+        if (waitFor([&] { return run("xprop", {"-display", name, "-root", "-len", "1"}) == 0; }, 10000))
+            name_ = name;
     }
     ~SecondDisplay() {
         server_.terminate();
