@@ -76,6 +76,13 @@ QStringList windowsOfClassOn(const SecondDisplay& display, const QString& cls) {
     return QString::fromLatin1(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// The windows of a process captioned "Fotomaru": its message boxes.
+QStringList boxesOf(const QString& pid) {
+    QByteArray out;
+    run("xdotool", {"search", "--all", "--pid", pid, "--name", "^Fotomaru$"}, &out);
+    return QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
+}
+
 // A copy of the program in its own folder, so its settings file lands there.
 QString copyOfTheProgram(const QTemporaryDir& dir, const QByteArray& settings = {}) {
     const QString exe = dir.filePath("Fotomaru");
@@ -197,15 +204,7 @@ private slots:
         first.start(exe, {});
         QVERIFY(first.waitForStarted());
         const QString firstPid = QString::number(first.processId());
-        QStringList notice;
-        QVERIFY(waitFor(
-            [&] {
-                QByteArray out;
-                run("xdotool", {"search", "--all", "--pid", firstPid, "--name", "^Fotomaru$"}, &out);
-                notice = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
-                return !notice.isEmpty();
-            },
-            15000));
+        QVERIFY(waitFor([&] { return !boxesOf(firstPid).isEmpty(); }, 15000));
         QVERIFY(windowsOfClass("TForm1").isEmpty());
 
         QProcess second;
@@ -213,14 +212,8 @@ private slots:
         QVERIFY(second.waitForStarted());
         const QString secondPid = QString::number(second.processId());
         QStringList box;
-        QVERIFY2(waitFor(
-                     [&] {
-                         QByteArray out;
-                         run("xdotool", {"search", "--all", "--pid", secondPid, "--name", "^Fotomaru$"}, &out);
-                         box = QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
-                         return !box.isEmpty() || second.state() == QProcess::NotRunning;
-                     },
-                     20000),
+        QVERIFY2(waitFor([&] { return !(box = boxesOf(secondPid)).isEmpty() || second.state() == QProcess::NotRunning; },
+                         20000),
                  "the second start neither ended nor said anything");
         QVERIFY2(!box.isEmpty(), "the second start ended without a word");
         const QString said = QString::fromUtf8(second.readAllStandardError());

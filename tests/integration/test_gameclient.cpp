@@ -62,18 +62,6 @@ private:
     QProcess process_;
 };
 
-void writeFile(const QString& path, const QByteArray& bytes, bool executable) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    QFileDevice::Permissions perms = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable)
-        perms |= QFile::ExeOwner;
-    QVERIFY(f.setPermissions(perms));
-}
-
 }  // namespace
 
 class TestGameClient : public QObject {
@@ -204,11 +192,11 @@ private slots:
             QVERIFY(QFile::copy(QStringLiteral("/bin/true"), path));
         } else if (program == QStringLiteral("script")) {
             path = tools.filePath(QStringLiteral("start uo.sh"));
-            writeFile(path, "#!/bin/sh\nexit 0\n", true);
+            QVERIFY(TestSupport::writeFile(path, "#!/bin/sh\nexit 0\n", true));
         } else if (program == QStringLiteral("windows")) {
             path = tools.filePath(QStringLiteral("uopatch.exe"));
             // The DOS header of a Windows program; marked executable as on a Windows file system.
-            writeFile(path, QByteArray("MZ\x90\x00", 4) + QByteArray(60, '\0'), true);
+            QVERIFY(TestSupport::writeFile(path, QByteArray("MZ\x90\x00", 4) + QByteArray(60, '\0'), true));
         } else if (program == QStringLiteral("missing")) {
             path = tools.filePath(QStringLiteral("UO.exe"));
         }
@@ -217,7 +205,7 @@ private slots:
             game = std::make_unique<NamedProcess>(dir_.path(), running);
         // A wine on PATH (this launcher only records what it would start).
         const QString wine = tools.filePath(QStringLiteral("bin/wine"));
-        writeFile(wine, "#!/bin/sh\n", true);
+        QVERIFY(TestSupport::writeFile(wine, "#!/bin/sh\n", true));
         const QByteArray savedPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(QFileInfo(wine).path()) + ':' + savedPath);
 
@@ -297,7 +285,7 @@ private slots:
         QFETCH(bool, executable);
         QFETCH(int, way);
         const QString path = dir_.filePath(QStringLiteral("program"));
-        writeFile(path, content, executable);
+        QVERIFY(TestSupport::writeFile(path, content, executable));
         QCOMPARE(int(GameClient::launchWayFor(path)), way);
         QCOMPARE(GameClient::launchWayFor(QString()), GameClient::LaunchWay::Nothing);
         QCOMPARE(GameClient::launchWayFor(dir_.path()), GameClient::LaunchWay::Nothing);
@@ -329,7 +317,7 @@ private slots:
         QCOMPARE(QFileInfo(places[1]).fileName(), QStringLiteral("UOAssist.exe"));
         QCOMPARE(QFileInfo(places[2]).fileName(), QStringLiteral("UO.exe"));
         for (const QString& i : present)
-            writeFile(places[i.toInt()], "MZ", false);
+            QVERIFY(TestSupport::writeFile(places[i.toInt()], "MZ", false));
         // A folder of the same name is not a program.
         QDir().mkpath(places[1] + QStringLiteral("/"));
         const QString want = expected.startsWith(QLatin1Char('/')) ? expected

@@ -10,18 +10,6 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes, bool executable) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    QFileDevice::Permissions perms = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable)
-        perms |= QFile::ExeOwner;
-    QVERIFY(f.setPermissions(perms));
-}
-
 // A program that writes down how it was started: its name, working folder,
 // WINEPREFIX and arguments, one per line, then "end". Shell built-ins only, so
 // it runs whatever PATH holds.
@@ -63,7 +51,8 @@ private slots:
         qunsetenv("WINEPREFIX");
         record_ = dir_.filePath(QStringLiteral("started.txt"));
         // The stand-in for wine, alone in its folder on PATH.
-        writeFile(dir_.filePath(QStringLiteral("bin/wine")), recorder(QStringLiteral("wine"), record_), true);
+        QVERIFY(TestSupport::writeFile(dir_.filePath(QStringLiteral("bin/wine")),
+                                       recorder(QStringLiteral("wine"), record_), true));
     }
     void init() { QFile::remove(record_); }
     void cleanup() { qputenv("PATH", savedPath_); }
@@ -88,7 +77,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QString, prefix);
         const QString path = dir_.filePath(program);
-        writeFile(path, content, false);
+        QVERIFY(TestSupport::writeFile(path, content, false));
         qputenv("PATH", QFile::encodeName(dir_.filePath(QStringLiteral("bin"))) + ':' + savedPath_);
 
         FormFixture f({QStringLiteral("ExecUOEnabled=1"), QStringLiteral("ExecUOApp=") + path});
@@ -103,7 +92,7 @@ private slots:
     // Many people start a Wine game through a script of their own: it runs as it is.
     void wrapperScriptStartsDirectly() {
         const QString script = dir_.filePath(QStringLiteral("start uo.sh"));
-        writeFile(script, recorder(QStringLiteral("script"), record_), true);
+        QVERIFY(TestSupport::writeFile(script, recorder(QStringLiteral("script"), record_), true));
         qputenv("PATH", QFile::encodeName(dir_.filePath(QStringLiteral("bin"))) + ':' + savedPath_);
         FormFixture f({QStringLiteral("ExecUOEnabled=1"), QStringLiteral("ExecUOApp=") + script});
         const QStringList lines = recorded(record_);
@@ -115,7 +104,7 @@ private slots:
     // No wine anywhere on PATH: the message names it, and nothing starts.
     void noWine() {
         const QString path = dir_.filePath(QStringLiteral("games/UO.exe"));
-        writeFile(path, windowsProgram(), false);
+        QVERIFY(TestSupport::writeFile(path, windowsProgram(), false));
         const QString empty = dir_.filePath(QStringLiteral("empty"));
         QVERIFY(QDir().mkpath(empty));
         qputenv("PATH", QFile::encodeName(empty));

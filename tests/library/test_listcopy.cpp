@@ -21,16 +21,6 @@ QImage noise(QSize size, quint32 seed) {
     return image;
 }
 
-QString mainWindow() {
-    QByteArray out;
-    if (TestSupport::run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--class"), QStringLiteral("TForm1")},
-                         &out, 20000) != 0)
-        return {};
-    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-}
-
 // The client area's top-left corner on the screen.
 QPoint clientOrigin(const QString& id) {
     QByteArray out;
@@ -82,27 +72,18 @@ private slots:
         const QString exe = dir.filePath(QStringLiteral("Fotomaru"));
         QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), exe));
         const QString images = dir.filePath(QStringLiteral("images"));
-        QVERIFY(QDir().mkpath(images));
-        const QString file = images + QLatin1Char('/') + name;
         const QImage image = noise(size, 5);
         const QByteArray bytes = name.endsWith(QStringLiteral(".png")) ? encodePng(image, 1) : encodeJpeg(image);
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(bytes);
-        }
+        QVERIFY(TestSupport::writeFile(images + QLatin1Char('/') + name, bytes));
         const QImage expected = decoded(bytes);
         QVERIFY(!expected.isNull());
-        {
-            QFile settings(exe + QStringLiteral("_ユーザー設定.ini"));
-            QVERIFY(settings.open(QIODevice::WriteOnly));
-            settings.write("\xEF\xBB\xBF[System]\r\nFolder=" + images.toUtf8() + "\r\n\r\n");
-        }
+        QVERIFY(TestSupport::writeFile(exe + QStringLiteral("_ユーザー設定.ini"),
+                                       "\xEF\xBB\xBF[System]\r\nFolder=" + images.toUtf8() + "\r\n\r\n"));
 
         QProcess program;
         program.start(exe, {});
         QVERIFY(program.waitForStarted());
-        const QString id = mainWindow();
+        const QString id = TestSupport::waitForMainWindow();
         QVERIFY(!id.isEmpty());
         // The list's first entry: the list lies at 24, 86 of the client area, 17 pixels an entry.
         const QPoint entry = clientOrigin(id) + QPoint(24 + 60, 86 + 8);
