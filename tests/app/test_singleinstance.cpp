@@ -76,10 +76,10 @@ QStringList windowsOfClassOn(const SecondDisplay& display, const QString& cls) {
     return QString::fromLatin1(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-// The windows of a process captioned "Fotomaru": its message boxes.
+// The shown windows of a process captioned "Fotomaru": its message boxes.
 QStringList boxesOf(const QString& pid) {
     QByteArray out;
-    run("xdotool", {"search", "--all", "--pid", pid, "--name", "^Fotomaru$"}, &out);
+    run("xdotool", {"search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Fotomaru$"}, &out);
     return QString::fromLatin1(out).split('\n', Qt::SkipEmptyParts);
 }
 
@@ -218,8 +218,10 @@ private slots:
         QVERIFY2(!box.isEmpty(), "the second start ended without a word");
         const QString said = QString::fromUtf8(second.readAllStandardError());
         QVERIFY2(said.contains(QStringLiteral("既に起動しています")), qPrintable(said));
+        // OK, as the user presses it. (The helpers turn the event loop, so the
+        // process's end may be noticed there: its state tells.)
         run("xdotool", {"windowactivate", "--sync", box.first(), "key", "Return"});
-        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(waitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
         QCOMPARE(second.exitCode(), 1);
         first.terminate();
         first.waitForFinished(5000);

@@ -101,8 +101,10 @@ private slots:
                                        QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
                                        QStringLiteral("alt+F4")}),
                  0);
-        QVERIFY(program.waitForFinished(20000));
+        // The helpers turn the event loop, so the end may be noticed there: the state tells.
+        QVERIFY(TestSupport::waitFor([&] { return program.state() == QProcess::NotRunning; }, 20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
 
         const QImage pasted = decoded(clipboardAs(QStringLiteral("image/png")));
         QCOMPARE(pasted.size(), expected.size());
