@@ -67,6 +67,37 @@ std::unique_ptr<QProcess> copyTextElsewhere() {
 
 class TestClipboard : public QObject {
     Q_OBJECT
+
+    struct Kept {
+        qint64 resident = -1;  // the holder's memory while it served the image
+    };
+    // Copies an image of that size, lets a holder keep it as at the program's
+    // end, reads it back as another program would, and ends the holder by a
+    // copy elsewhere.
+    Kept keepInHolder(QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(20, 120, 200));
+        for (int y = 0; y < std::min(64, size.height()); ++y)
+            for (int x = 0; x < std::min(64, size.width()); ++x)
+                image.setPixel(x, y, qRgb(x * 4, y * 4, 7));
+        const QByteArray png = encodePng(image, 1);
+        Kept result;
+        [&] {
+            QVERIFY(Clipboard::putImage(image, png));
+            const Clipboard::KeepResult kept = Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
+            QCOMPARE(int(kept.keeper), int(Clipboard::Keeper::Holder));
+            QVERIFY2(!QGuiApplication::clipboard()->ownsClipboard(), "the holder did not take the clipboard");
+            QVERIFY(processAlive(kept.holderPid));
+            QCOMPARE(xclipOut(QStringLiteral("image/png")), png);
+            result.resident = residentBytes(kept.holderPid);
+            auto other = copyTextElsewhere();
+            QVERIFY(TestSupport::waitFor([&] { return !processAlive(kept.holderPid); }, 5000));
+            other->kill();
+            other->waitForFinished();
+        }();
+        return result;
+    }
+
 private slots:
     // Other programs get our PNG bytes as they are (no new encoding per paste).
     void otherProgramsReadThePng() {
@@ -112,26 +143,15 @@ private slots:
     }
     void holderServesTheBytesAsTheyAre() {
         QFETCH(QSize, size);
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(20, 120, 200));
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                image.setPixel(x, y, qRgb(x * 4, y * 4, 7));
-        const QByteArray png = encodePng(image, 1);
-        QVERIFY(Clipboard::putImage(image, png));
-        const Clipboard::KeepResult kept = Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
-        QCOMPARE(int(kept.keeper), int(Clipboard::Keeper::Holder));
-        QVERIFY2(!QGuiApplication::clipboard()->ownsClipboard(), "the holder did not take the clipboard");
-        QVERIFY(processAlive(kept.holderPid));
-        QCOMPARE(xclipOut(QStringLiteral("image/png")), png);
+        // What a holder holds for a tiny image: the measure for a large one.
+        const qint64 baseline = keepInHolder(QSize(8, 8)).resident;
+        QVERIFY(baseline > 0);
+        const Kept large = keepInHolder(size);
+        QVERIFY(large.resident > 0);
         const qint64 decodedBytes = qint64(size.width()) * size.height() * 4;
-        const qint64 held = residentBytes(kept.holderPid);
-        QVERIFY2(held > 0 && held < decodedBytes / 2,
-                 qPrintable(QStringLiteral("the holder holds %1 MB").arg(held >> 20)));
-        auto other = copyTextElsewhere();
-        QVERIFY(TestSupport::waitFor([&] { return !processAlive(kept.holderPid); }, 5000));
-        other->kill();
-        other->waitForFinished();
+        QVERIFY2(large.resident - baseline < decodedBytes / 4,
+                 qPrintable(QStringLiteral("the holder holds %1 MB more than for a tiny image")
+                                .arg((large.resident - baseline) >> 20)));
     }
 
     // Nothing to keep: the clipboard is not ours.
