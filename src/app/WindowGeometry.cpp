@@ -12,7 +12,10 @@
 
 WindowGeometry::WindowGeometry(QWidget* window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
-    frameWatcher_ = std::make_unique<FrameExtents::Watcher>(window_, [this] { frameChanged(); });
+    // Handled once the events that came with the new frame are: by then Qt
+    // knows where the window manager put the window, and a resize keeps it there.
+    frameWatcher_ = std::make_unique<FrameExtents::Watcher>(
+        window_, [this] { QMetaObject::invokeMethod(this, [this] { frameChanged(); }, Qt::QueuedConnection); });
     applyLimits();
 }
 
