@@ -1,6 +1,7 @@
 #include "app/IniFile.h"
 
 #include "app/FotomaruError.h"
+#include "app/SettingsFileCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,18 +36,7 @@ QString systemError(int err) {
 }  // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {
-    QFile file(path_);
-    if (!file.exists())
-        return;
-    if (QFileInfo(path_).isDir() || !file.open(QIODevice::ReadOnly))
-        throw FotomaruError(QStringLiteral("設定ファイルを読み込めません: %1\n\r%2")
-                                .arg(QFileInfo(path_).fileName(),
-                                     QFileInfo(path_).isDir() ? QStringLiteral("フォルダです") : file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FotomaruError(QStringLiteral("設定ファイルを読み込めません: %1\n\r%2")
-                                .arg(QFileInfo(path_).fileName(), file.errorString()));
-    parse(decode(bytes));
+    parse(decode(SettingsFileCheck::read(path_)));
 }
 
 IniFile IniFile::fromBytes(const QByteArray& bytes, QString path) {

@@ -14,7 +14,8 @@
 class IniFile {
 public:
     // Loads the file. A missing file gives an empty copy; a file that exists but
-    // cannot be read throws FotomaruError.
+    // cannot be read throws FotomaruError, one that must not be used (see
+    // SettingsFileCheck) throws SettingsFileCheck::Refused.
     explicit IniFile(QString path);
 
     // Parses text already in memory (no file involved).

@@ -8,7 +8,10 @@
 // disk, changes its keys, and replaces the whole file at once. Nothing is cached.
 class SettingsReader {
 public:
-    SettingsReader();  // loads AppPaths::settingsFilePath(); throws if unreadable
+    // Loads AppPaths::settingsFilePath(); throws if unreadable. A file that
+    // must not be used (SettingsFileCheck) is told in a message and read as
+    // empty, and writeSettings leaves it alone for the rest of the run.
+    SettingsReader();
     int read(const Keys::IntKey& k) const { return ini_.readInteger(Keys::Section, k.name, k.def); }
     bool read(const Keys::BoolKey& k) const { return ini_.readBool(Keys::Section, k.name, k.def); }
     QString read(const Keys::StringKey& k) const { return ini_.readString(Keys::Section, k.name, k.def); }
@@ -32,6 +35,6 @@ private:
     IniFile& ini_;
 };
 
-// Load, change, write. Throws FotomaruError when the file cannot be read or written;
-// the file then keeps its old content.
+// Load, change, write. Throws FotomaruError when the file cannot be read or written
+// (or must not be used); the file then keeps its old content.
 void writeSettings(const std::function<void(SettingsWriter&)>& change);

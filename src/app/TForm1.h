@@ -64,8 +64,9 @@ public:
     void cb_Key3_ToClipboardClick();
     // The shared last steps of both captures: for a non-empty cut image, set
     // blPlaySound, copy it to the clipboard when asked, encode it in the chosen
-    // format and write the time-stamped file. An empty image does nothing.
-    void encodeCopySave(const QImage& captureImage, bool copyToClipboard);
+    // format and write the file named after the moment of the grab. An empty
+    // image does nothing.
+    void encodeCopySave(const QImage& captureImage, const QDateTime& grabbedAt, bool copyToClipboard);
     // ---- Region selection ----
     void btn_SetRectClick();
     // ---- Capture triggers and interval timer ----
@@ -107,6 +108,8 @@ public:
     int FileSearch(const QString& SearchDir, const QString& SearchName);
     void CountImages();
     void CalcFolderSizeAndDelete();
+    // Tells once that the size cap had to leave entries it could not move.
+    void reportStuckEntries(const QStringList& whyNot);
     void btn_FolderClick();
     void btn_OpenFolderClick();
     void chk_CapaClick();
@@ -139,6 +142,8 @@ public:
     void chk_ExecUOClick();
     void btn_ExecUOClick();
     void launchGameClientAtStartup();  // creation step 14
+    // A Windows program through wine, in its own Wine prefix; a message when there is no wine.
+    void startThroughWine(const QString& program);
     void cmb_ColorChange();
     void fillThemeList();     // creation step 7
     void applyStoredTheme();  // creation step 9.15
@@ -253,6 +258,7 @@ private:
     void restoreSettings(const SettingsReader& settings);
     void startupSequence();
     bool formClosed_ = false;
+    bool sizeCapFailureReported_ = false;
     bool inCreation_ = false;
     QStringList arguments_;
     std::unique_ptr<WindowGeometry> geometry_;

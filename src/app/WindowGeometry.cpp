@@ -1,5 +1,7 @@
 #include "app/WindowGeometry.h"
 
+#include "platform/FrameExtents.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,15 +12,34 @@
 
 WindowGeometry::WindowGeometry(QWidget* window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
+    // Handled once the events that came with the new frame are: by then Qt
+    // knows where the window manager put the window, and a resize keeps it there.
+    frameWatcher_ = std::make_unique<FrameExtents::Watcher>(
+        window_, [this] { QMetaObject::invokeMethod(this, [this] { frameChanged(); }, Qt::QueuedConnection); });
+    applyLimits();
+}
+
+WindowGeometry::~WindowGeometry() = default;
+
+void WindowGeometry::frameChanged() {
+    const auto margins = FrameExtents::of(window_);
+    if (!margins)
+        return;
+    // Native pixels to Qt's (scaled) ones.
+    const qreal dpr = window_->devicePixelRatioF();
+    knownFrame_ = QSize(qRound((margins->left() + margins->right()) / dpr),
+                        qRound((margins->top() + margins->bottom()) / dpr));
     applyLimits();
 }
 
 QSize WindowGeometry::frameExtra() const {
+    if (knownFrame_)
+        return *knownFrame_;
     const QRect frame = window_->frameGeometry();
     const QRect client = window_->geometry();
     if (window_->isVisible() && frame != client)
         return frame.size() - client.size();
-    // Not mapped yet: the designed frame.
+    // Not framed yet: the designed frame.
     return QSize(kDesignedOuterWidth - 946, kDesignedOuterHeight - 442);
 }
 
@@ -30,13 +51,17 @@ void WindowGeometry::applyLimits() {
     window_->setMinimumSize(std::max(1, kMinOuterWidth - extra.width()), std::max(1, kMinOuterHeight - extra.height()));
     window_->setMaximumSize(kMaxOuterWidth - extra.width(), kMaxOuterHeight - extra.height());
     if (requestedClient_.isValid())
-        window_->resize(requestedClient_.boundedTo(window_->maximumSize()).expandedTo(window_->minimumSize()));
+        window_->resize(boundedRequest());
+}
+
+QSize WindowGeometry::boundedRequest() const {
+    return requestedClient_.boundedTo(window_->maximumSize()).expandedTo(window_->minimumSize());
 }
 
 void WindowGeometry::apply(int top, int left, int clientHeight, int clientWidth) {
     requestedClient_ = QSize(clientWidth, clientHeight);
     window_->move(left, top);
-    window_->resize(requestedClient_.boundedTo(window_->maximumSize()).expandedTo(window_->minimumSize()));
+    window_->resize(boundedRequest());
 }
 
 void WindowGeometry::noteNormalGeometry() {
@@ -70,10 +95,14 @@ bool WindowGeometry::eventFilter(QObject* watched, QEvent* e) {
     if (watched == window_ && (e->type() == QEvent::Show || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
         // Once the window manager has framed the window, the client limits follow its frame.
         if (window_->isVisible()) {
+            if (e->type() == QEvent::Show && !knownFrame_)
+                frameChanged();  // framed before we looked
             applyLimits();
             noteNormalGeometry();
-            if (e->type() == QEvent::Resize && requestedClient_.isValid() && window_->size() != requestedClient_)
-                requestedClient_ = QSize();  // the user resized: no pending request any more
+            // A size other than the stored one within the limits is the user's:
+            // no pending request any more.
+            if (e->type() == QEvent::Resize && requestedClient_.isValid() && window_->size() != boundedRequest())
+                requestedClient_ = QSize();
         }
     }
     return false;

@@ -4,12 +4,19 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
+#include <optional>
+
 class QWidget;
+namespace FrameExtents {
+class Watcher;
+}
 
 // The main window's outer size limits and stored geometry. The limits are for
 // the outer frame (100..2000 wide, 100..1010 high); the window manager's frame
-// is known only once the window is mapped, so the client limits are worked out
-// again then.
+// is known only some time after the window is mapped (when it sets
+// _NET_FRAME_EXTENTS), so the client limits, and a stored size they clamp,
+// are worked out again whenever the real frame becomes known or changes.
 class WindowGeometry : public QObject {
 public:
     static constexpr int kMinOuterWidth = 100, kMaxOuterWidth = 2000;
@@ -18,6 +25,7 @@ public:
     static constexpr int kDesignedOuterWidth = 962, kDesignedOuterHeight = 481;
 
     explicit WindowGeometry(QWidget* window);
+    ~WindowGeometry() override;
 
     // Moves the frame's top-left corner to (left, top) and sizes the client
     // area, clamped only by the outer size limits.
@@ -36,10 +44,17 @@ protected:
 
 private:
     void applyLimits();
+    void frameChanged();
+    // The stored client size within the limits now.
+    QSize boundedRequest() const;
     QWidget* window_;
     void noteNormalGeometry();
     bool useNormal() const;
+    // The stored client size, until the user resizes the window.
     QSize requestedClient_;
+    // The frame the window manager has told (logical pixels, both sides added).
+    std::optional<QSize> knownFrame_;
+    std::unique_ptr<FrameExtents::Watcher> frameWatcher_;
     // The last position and client size seen while the window was shown
     // normally: a minimised window reports its icon's place, not its own.
     QPoint normalPos_;

@@ -1,26 +1,53 @@
-// Process entry: one instance per user session; the first creates the main
-// window, the random-sound dialog and the rename dialog, in that order.
+// Process entry: one instance per desktop session (X display); the first
+// creates the main window, the random-sound dialog and the rename dialog, in
+// that order.
 #include "app/FotomaruApplication.h"
 #include "app/TForm1.h"
 #include "library/TForm5.h"
 #include "platform/Clipboard.h"
+#include "platform/DialogService.h"
 #include "platform/SingleInstance.h"
 #include "sound/TForm4.h"
 
+#include <QApplication>
+
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The lock is held but no main window of it is on this display (the first
+// instance is still in its start-up, or hangs, or runs on a display of the same
+// name elsewhere): say so rather than end without a word.
+int reportRunningElsewhere(int argc, char** argv) {
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const QString text =
+        QStringLiteral("Fotomaru は既に起動していますが、このディスプレイ (%1) にそのウィンドウが見つかりません。\n\r"
+                       "起動中の Fotomaru を終了してから、もう一度起動してください。")
+            .arg(display);
+    std::fprintf(stderr, "%s\n", qPrintable(displayText(text)));
+    if (!display.isEmpty()) {
+        QApplication app(argc, argv);
+        dialogs().showMessage(text);
+    }
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Keeps a copied capture pasteable after the program has ended; nothing else.
     if (argc > 1 && std::strcmp(argv[1], Clipboard::kHolderArgument) == 0)
         return Clipboard::runHolder(argc, argv);
 
-    SingleInstanceLock instance(QStringLiteral("Fotomaru"));
+    SingleInstanceLock instance(instanceLockName(QStringLiteral("Fotomaru"), qgetenv("DISPLAY")));
     if (instance.heldByAnother()) {
-        // Another instance runs: bring its main window back and end, without
-        // opening anything or reading the settings file.
-        restoreRunningInstance("TForm1");
-        return 0;
+        // Another instance runs on this display: bring its main window back and
+        // end, without opening anything or reading the settings file.
+        if (restoreRunningInstance("TForm1", 5000))
+            return 0;
+        return reportRunningElsewhere(argc, argv);
     }
 
     // A file-size limit makes a write fail with an error we can show, instead

@@ -2,14 +2,8 @@
 
 #include "app/FotomaruError.h"
 
-
 #include <algorithm>
 #include <cstring>
-
-namespace {
-// Past this many pixels a side, no image format we write could hold the capture.
-constexpr qint64 kMaxSide = 1 << 20;
-}  // namespace
 
 QImage cutCapture(const QImage& snapshot, const CaptureRect& rect) {
     if (rect.isEmpty())
@@ -20,7 +14,7 @@ QImage cutCapture(const QImage& snapshot, const CaptureRect& rect) {
         snapshot.format() == QImage::Format_RGB32)
         return snapshot;
     QImage image;
-    if (w <= kMaxSide && h <= kMaxSide)
+    if (!exceedsCaptureBound(rect))
         image = QImage(int(w), int(h), QImage::Format_RGB32);
     if (image.isNull())
         throw FotomaruError(QStringLiteral("撮影範囲が大きすぎるため画像を作れません (幅 %1 × 高さ %2)\n\r"

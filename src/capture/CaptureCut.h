@@ -14,6 +14,13 @@ struct CaptureRect {
     }
 };
 
+// The largest capture in pixels: 2^28, more than sixteen 4K monitors. No real
+// desktop reaches it; a hand-edited rectangle past it would ask for gigabytes.
+inline constexpr qint64 kMaxCapturePixels = qint64(1) << 28;
+inline bool exceedsCaptureBound(const CaptureRect& rect) {
+    return !rect.isEmpty() && rect.width() > kMaxCapturePixels / rect.height();
+}
+
 // The capture image: exactly as large as `rect`, white where the rectangle leaves
 // the snapshot, the snapshot's pixels elsewhere (QImage::Format_RGB32). An empty
 // rectangle gives a null image. Throws FotomaruError when the image would be too

@@ -41,9 +41,10 @@ QString rectangleText(int left, int top, int width, int height) {
     return QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4").arg(left).arg(top).arg(width).arg(height);
 }
 
-std::optional<QImage> markAndCut(int delayMs) {
+std::optional<QImage> markAndCut(int delayMs, QDateTime* grabbedAt) {
     auto picker = std::make_unique<TForm2>();
     picker->grabDesktop();
+    QDateTime moment = QDateTime::currentDateTime();
     if (picker->ShowModal() != TForm2::mrOk)
         return std::nullopt;
     const TRect rect = picker->FCaptureRect.normalised();
@@ -51,7 +52,10 @@ std::optional<QImage> markAndCut(int delayMs) {
         // The rectangle marked on the old picture is cut from a new one.
         blockingWait(delayMs);
         picker->grabDesktop();
+        moment = QDateTime::currentDateTime();
     }
+    if (grabbedAt)
+        *grabbedAt = moment;
     return cutCapture(picker->snapshot(), CaptureRect{rect.left, rect.top, rect.right, rect.bottom});
 }
 

@@ -2,6 +2,7 @@
 // Steps shared by the region picker's callers and the capture buttons.
 #include "capture/TForm2.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -29,6 +30,7 @@ QString rectangleText(int left, int top, int width, int height);
 // when the user marked two points, cuts the normalised rectangle out of the
 // snapshot. With delayMs > 0 the rectangle is cut from a fresh grab taken
 // that long after the marking instead. nullopt when the user cancelled.
-std::optional<QImage> markAndCut(int delayMs);
+// `grabbedAt`, when given, receives the moment of the grab that was cut.
+std::optional<QImage> markAndCut(int delayMs, QDateTime* grabbedAt = nullptr);
 
 }  // namespace CaptureSteps

@@ -1,6 +1,7 @@
 #include "capture/SafeFileWriter.h"
 
 #include "app/FotomaruError.h"
+#include "platform/NoReplaceRename.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,9 @@ QString reasonText(int error) {
         break;
     case EISDIR:
         jp = QStringLiteral("同じ名前のフォルダがあります");
+        break;
+    case EEXIST:
+        jp = QStringLiteral("同じ名前のファイルが多すぎます");
         break;
     default:
         jp = QStringLiteral("書き込みに失敗しました");
@@ -96,8 +100,9 @@ public:
             errno = syncError;
         return synced && closed;
     }
+    // Never over an existing entry: false with errno EEXIST when the name is taken.
     bool renameTo(const QByteArray& target) {
-        renamed_ = ::rename(path_.constData(), target.constData()) == 0;
+        renamed_ = NoReplace::renameFile(path_, target);
         return renamed_;
     }
 
@@ -116,8 +121,10 @@ QString temporaryNameFor(const QString& path) {
            QStringLiteral(".part");
 }
 
-void writeFileSafely(const QString& path, const QByteArray& bytes) {
-    const QByteArray target = QFile::encodeName(path);
+QString writeFileSafely(const QString& path, const QByteArray& bytes) {
+    // Enough for every capture of one millisecond, however the clock steps.
+    constexpr int kMaxNumber = 10000;
+    QString written;
     for (int attempt = 0;; ++attempt) {
         TempFile temp(QFile::encodeName(temporaryNameFor(path)));
         if (!temp.open()) {
@@ -125,8 +132,15 @@ void writeFileSafely(const QString& path, const QByteArray& bytes) {
                 continue;  // a name left by another writer: draw another
             fail(path, errno);
         }
-        if (!temp.writeAll(bytes) || !temp.syncAndClose() || !temp.renameTo(target))
+        if (!temp.writeAll(bytes) || !temp.syncAndClose())
             fail(path, errno);
+        for (int n = 1; written.isEmpty(); ++n) {
+            const QString candidate = NoReplace::numberedName(path, n);
+            if (temp.renameTo(QFile::encodeName(candidate)))
+                written = candidate;
+            else if (errno != EEXIST || n == kMaxNumber)
+                fail(path, errno);
+        }
         break;
     }
     // Make the new name itself durable.
@@ -135,6 +149,7 @@ void writeFileSafely(const QString& path, const QByteArray& bytes) {
         ::fsync(dir);
         ::close(dir);
     }
+    return written;
 }
 
 int removeStaleTemporaryFiles(const QString& folder, int minimumAgeSeconds) {

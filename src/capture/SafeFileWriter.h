@@ -6,10 +6,12 @@
 // leaves a truncated image under its real name: the bytes go to a hidden
 // temporary file in the same folder (".<name>.<random>.part": the image list,
 // which shows *.png and *.jpg, never shows it), are flushed to the disk, and the
-// file is then renamed to `path`. An existing file of that name is replaced.
-// On failure the temporary file is removed and FotomaruError is thrown, naming
-// the file and the reason.
-void writeFileSafely(const QString& path, const QByteArray& bytes);
+// file is then renamed to `path`. An entry that has the name already (an
+// earlier capture of the same millisecond, or of the hour the clock stepped
+// back over) is never replaced: the file then gets "_2", "_3"... before its
+// extension. Returns the path written. On failure the temporary file is
+// removed and FotomaruError is thrown, naming the file and the reason.
+QString writeFileSafely(const QString& path, const QByteArray& bytes);
 
 // The temporary name used for `path` (exposed for tests): same folder, leading
 // ".", ending in ".part".

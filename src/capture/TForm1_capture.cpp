@@ -26,7 +26,7 @@ constexpr int kClipboardPngLevel = 1;
 // covers is grabbed, and the rectangle is cut from that part: the same pixels
 // as cut from a snapshot of the whole desktop, white where the rectangle
 // leaves the desktop.
-QImage cutFixedRectangle(const CaptureRect& rect) {
+QImage cutFixedRectangle(const CaptureRect& rect, QDateTime* grabbedAt) {
     if (rect.isEmpty())
         return {};
     // No desktop reaches past 2^20 pixels: the clamped area covers the same part of it.
@@ -34,6 +34,7 @@ QImage cutFixedRectangle(const CaptureRect& rect) {
     const QPoint from(clamped(rect.left), clamped(rect.top));
     const QRect area(from, QPoint(clamped(rect.right), clamped(rect.bottom)) - QPoint(1, 1));
     const QImage part = ScreenGrabber::grabDesktopPart(area);
+    *grabbedAt = QDateTime::currentDateTime();
     return cutCapture(part, CaptureRect{rect.left - from.x(), rect.top - from.y(), rect.right - from.x(),
                                         rect.bottom - from.y()});
 }
@@ -58,20 +59,31 @@ void TForm1::CapSave() {
         dialogs().showMessage(CaptureMessages::rectangleNotSet);
         return;
     }
+    const CaptureRect fixed = CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight);
+    if (!wholeDesktop && exceedsCaptureBound(fixed)) {
+        // Refused like a missing rectangle: every tick would ask for the same gigabytes.
+        stopIntervalTimer();
+        dialogs().showMessage(CaptureMessages::rectangleTooLarge(iCapWidth, iCapHeight));
+        return;
+    }
     const bool copy = cb_Key1_ToClipboard->isChecked() || (wholeDesktop && cb_Key3_ToClipboard->isChecked());
+    // The name carries the moment the screen was grabbed, not the end of the encoding.
+    QDateTime grabbedAt;
     if (wholeDesktop) {
         const QImage snapshot = ScreenGrabber::grabDesktop();
-        encodeCopySave(cutCapture(snapshot, CaptureRect{0, 0, snapshot.width(), snapshot.height()}), copy);
-    } else {
-        encodeCopySave(cutFixedRectangle(CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight)),
+        grabbedAt = QDateTime::currentDateTime();
+        encodeCopySave(cutCapture(snapshot, CaptureRect{0, 0, snapshot.width(), snapshot.height()}), grabbedAt,
                        copy);
+    } else {
+        const QImage cut = cutFixedRectangle(fixed, &grabbedAt);
+        encodeCopySave(cut, grabbedAt, copy);
     }
     CountImages();
     CalcFolderSizeAndDelete();
     playSound();
 }
 
-void TForm1::encodeCopySave(const QImage& captureImage, bool copyToClipboard) {
+void TForm1::encodeCopySave(const QImage& captureImage, const QDateTime& grabbedAt, bool copyToClipboard) {
     if (captureImage.width() == 0 || captureImage.height() == 0)
         return;
     blPlaySound = true;
@@ -87,7 +99,7 @@ void TForm1::encodeCopySave(const QImage& captureImage, bool copyToClipboard) {
     if (copyToClipboard)
         copied = Clipboard::putImage(captureImage.copy(),
                                      format == ImageFormat::Png ? file : encodePng(captureImage, kClipboardPngLevel));
-    const QString name = imageFileName(QDateTime::currentDateTime(), tTxtScshoType, format);
+    const QString name = imageFileName(grabbedAt, tTxtScshoType, format);
     writeFileSafely(sImageSaveDir + QLatin1Char('/') + name, file);
     if (!copied)
         dialogs().showError(CaptureMessages::clipboardFailed);

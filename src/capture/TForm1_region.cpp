@@ -64,11 +64,12 @@ void TForm1::CropCapSave() {
     const QString label = tTxtScshoType;
 
     CaptureSteps::blockingWait(200);
-    const std::optional<QImage> cut = CaptureSteps::markAndCut(delay);
+    QDateTime grabbedAt;
+    const std::optional<QImage> cut = CaptureSteps::markAndCut(delay, &grabbedAt);
     CaptureSteps::showWithoutActivating(this);
     if (cut) {
         tTxtScshoType = label;
-        encodeCopySave(*cut, cb_Key2_ToClipboard->isChecked());
+        encodeCopySave(*cut, grabbedAt, cb_Key2_ToClipboard->isChecked());
     }
     CountImages();
     CalcFolderSizeAndDelete();

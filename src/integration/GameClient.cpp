@@ -25,15 +25,19 @@ LaunchWay launchWayFor(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile())
         return LaunchWay::Nothing;
-    if (info.isExecutable()) {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray head = f.read(4);
-            if (head == QByteArray("\x7f" "ELF", 4) || head.startsWith("#!"))
-                return LaunchWay::StartProgram;
-        }
-    }
+    QFile f(path);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(4) : QByteArray();
+    if (info.isExecutable() && (head == QByteArray("\x7f" "ELF", 4) || head.startsWith("#!")))
+        return LaunchWay::StartProgram;
+    const QString suffix = info.suffix().toLower();
+    if (head.startsWith("MZ") || suffix == QStringLiteral("exe") || suffix == QStringLiteral("com"))
+        return LaunchWay::Wine;
     return LaunchWay::OpenWithDefault;
+}
+
+QString winePrefixOf(const QString& path) {
+    const qsizetype at = path.lastIndexOf(QStringLiteral("/drive_c/"));
+    return at > 0 ? path.left(at) : QString();
 }
 
 QStringList defaultPlaces(const QString& home) {

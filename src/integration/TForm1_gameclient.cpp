@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 
 bool TForm1::blExecUO() {
     return GameClient::anyGameClient(runningProcesses());
@@ -41,10 +42,29 @@ void TForm1::launchGameClientAtStartup() {
     case GameClient::LaunchWay::StartProgram:
         launcher().startProgram(sExecUOPath, {}, QString());
         break;
+    case GameClient::LaunchWay::Wine:
+        startThroughWine(sExecUOPath);
+        break;
     case GameClient::LaunchWay::OpenWithDefault:
         launcher().openWithDefault(sExecUOPath);
         break;
     case GameClient::LaunchWay::Nothing:
         break;
     }
+}
+
+void TForm1::startThroughWine(const QString& program) {
+    // The desktop's opener has no rule for Windows programs: only wine starts them.
+    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    if (wine.isEmpty()) {
+        dialogs().showMessage(
+            QStringLiteral("%1 は Windows のプログラムです。起動するには wine が必要ですが、見つかりませんでした。\n\r"
+                           "Wine をインストールしてください (wine コマンドが PATH にあること)。")
+                .arg(QFileInfo(program).fileName()));
+        return;
+    }
+    // Its own prefix, when it lies in one; its own folder, where Windows programs look for their files.
+    const QString prefix = GameClient::winePrefixOf(program);
+    launcher().startProgram(wine, {program}, QFileInfo(program).absolutePath(),
+                            prefix.isEmpty() ? QStringList() : QStringList{QStringLiteral("WINEPREFIX=") + prefix});
 }

@@ -1,6 +1,7 @@
 #include "library/ImageClipboard.h"
 
 #include "app/FotomaruError.h"
+#include "platform/Clipboard.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -8,7 +9,30 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QMimeData>
+
+namespace {
+
+// Qt refuses to decode images above 256 MB by default (a capture of six 4K
+// monitors): the list copy reads any image up to 1 GiB, the size of the
+// largest capture we write (2^28 pixels of 4 bytes).
+constexpr int kListCopyLimitMb = 1024;
+
+// Raises Qt's image allocation limit for one read, and puts it back after.
+class RaisedAllocationLimit {
+public:
+    explicit RaisedAllocationLimit(int mb) : saved_(QImageReader::allocationLimit()) {
+        if (saved_ != 0 && saved_ < mb)
+            QImageReader::setAllocationLimit(mb);
+    }
+    ~RaisedAllocationLimit() { QImageReader::setAllocationLimit(saved_); }
+    RaisedAllocationLimit(const RaisedAllocationLimit&) = delete;
+    RaisedAllocationLimit& operator=(const RaisedAllocationLimit&) = delete;
+
+private:
+    int saved_;
+};
+
+}  // namespace
 
 void copyImageFileToClipboard(const QString& path) {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -23,7 +47,11 @@ void copyImageFileToClipboard(const QString& path) {
     // The content decides the decoder, whatever the name says.
     const QByteArray format = QImageReader::imageFormat(&source);
     QImageReader reader(&source, format);
-    const QImage image = (format == "png" || format == "jpeg") ? reader.read() : QImage();
+    QImage image;
+    if (format == "png" || format == "jpeg") {
+        const RaisedAllocationLimit limit(kListCopyLimitMb);
+        image = reader.read();
+    }
     if (image.isNull())
         throw FotomaruError(QStringLiteral("画像ファイルを読み込めませんでした。\n\r%1").arg(path));
 
@@ -36,10 +64,6 @@ void copyImageFileToClipboard(const QString& path) {
         out.open(QIODevice::WriteOnly);
         image.save(&out, "PNG");
     }
-    auto* mime = new QMimeData;
-    mime->setImageData(image);
-    mime->setData(QStringLiteral("image/png"), png);
-    if (format == "jpeg")
-        mime->setData(QStringLiteral("image/jpeg"), bytes);
-    clipboard->setMimeData(mime);
+    // The same way as a capture's copy, so that it outlives the program too.
+    Clipboard::putImage(image, png, format == "jpeg" ? bytes : QByteArray());
 }

@@ -3,9 +3,10 @@
 
 // Functions of the image library beside the main window's members.
 
-// Moves one entry of the image folder to the trash; false when it stayed.
-// There is no progress display: the flag is accepted and ignored.
-bool MoveToRecycleBin(const QString& path, bool showProgress);
+// Moves one entry of the image folder to the trash; false when it stayed, and
+// then `whyNot` (when given) says why. There is no progress display: the flag
+// is accepted and ignored.
+bool MoveToRecycleBin(const QString& path, bool showProgress, QString* whyNot = nullptr);
 
 // The path of a list entry: the folder, a "/" unless it ends with one, the name.
 QString imagePath(const QString& folder, const QString& name);

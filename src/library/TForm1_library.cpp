@@ -15,13 +15,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 bool FolderExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-bool MoveToRecycleBin(const QString& path, bool /*showProgress: the move is silent*/) {
-    return Trash::moveToTrash(path).moved;
+bool MoveToRecycleBin(const QString& path, bool /*showProgress: the move is silent*/, QString* whyNot) {
+    const Trash::Outcome outcome = Trash::moveToTrash(path);
+    if (!outcome.moved && whyNot)
+        *whyNot = outcome.error;
+    return outcome.moved;
 }
 
 QString imagePath(const QString& folder, const QString& name) {
@@ -77,16 +81,51 @@ void TForm1::CalcFolderSizeAndDelete() {
     if (!cap)
         throw FotomaruError(QStringLiteral("'%1' は有効な整数値ではありません").arg(text));
     const qint64 capBytes = ImageListing::capacityBytes(*cap);
-    while (FTotalSize > capBytes && lb_PicList->count() > 0) {
-        const int before = lb_PicList->count();
-        const QString oldest = imagePath(sImageSaveDir, lb_PicList->item(before - 1)->text());
-        // Only files are listed; a folder that has taken an image's name since is never moved.
-        const bool moved = !QFileInfo(oldest).isDir() && MoveToRecycleBin(oldest, false);
-        CountImages();
-        // A move that failed or did not shorten the list would only repeat itself.
-        if (!moved || lb_PicList->count() >= before)
+    // An entry that cannot go to the trash (a name that is not valid UTF-8, a
+    // trash that cannot be written, a locked file) stays; the cap goes on with
+    // the next oldest, so the folder never grows past the cap because of it.
+    QSet<QString> stuck;
+    QStringList whyNot;
+    while (FTotalSize > capBytes) {
+        int row = lb_PicList->count() - 1;
+        while (row >= 0 && stuck.contains(lb_PicList->item(row)->text()))
+            --row;
+        if (row < 0)
             break;
+        const QString name = lb_PicList->item(row)->text();
+        const QString oldest = imagePath(sImageSaveDir, name);
+        QString reason;
+        // Only files are listed; a folder that has taken an image's name since is never moved.
+        if (QFileInfo(oldest).isDir() || !MoveToRecycleBin(oldest, false, &reason)) {
+            stuck.insert(name);
+            if (!reason.isEmpty())
+                whyNot.append(reason);
+            continue;
+        }
+        const int before = lb_PicList->count();
+        CountImages();
+        // A name that is back at once (another program writes it again) is not moved twice.
+        if (lb_PicList->count() >= before)
+            stuck.insert(name);
     }
+    reportStuckEntries(whyNot);
+}
+
+void TForm1::reportStuckEntries(const QStringList& whyNot) {
+    // Once, not at every capture that meets the same stuck entry; a cap that
+    // moved everything it wanted to is ready to report the next failure.
+    if (whyNot.isEmpty()) {
+        sizeCapFailureReported_ = false;
+        return;
+    }
+    if (sizeCapFailureReported_)
+        return;
+    sizeCapFailureReported_ = true;
+    QString text = QStringLiteral("画像サイズ合計管理: 次の画像をゴミ箱に移動できませんでした。\n\r%1").arg(whyNot.first());
+    if (whyNot.size() > 1)
+        text += QStringLiteral("\n\r(ほかに %1 件)").arg(whyNot.size() - 1);
+    text += QStringLiteral("\n\r移動できない画像は残し、次に古い画像から移動を続けます。");
+    dialogs().showMessage(text);
 }
 
 void TForm1::btn_FolderClick() {

@@ -47,10 +47,12 @@ QByteArray ownedPng() {
 
 }  // namespace
 
-bool putImage(const QImage& image, const QByteArray& png) {
+bool putImage(const QImage& image, const QByteArray& png, const QByteArray& jpeg) {
     auto* data = new QMimeData;
     data->setImageData(image);
     data->setData(kPngMime, png);
+    if (!jpeg.isEmpty())
+        data->setData(QStringLiteral("image/jpeg"), jpeg);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(data, QClipboard::Clipboard);  // the clipboard owns `data`
     static const bool hooked = [] {

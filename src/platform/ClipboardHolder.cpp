@@ -1,14 +1,14 @@
 // The clipboard holder mode of the executable: keeps an image copied by
 // Fotomaru pasteable after Fotomaru itself has ended, where no clipboard
-// manager runs. It serves one PNG image and does nothing else.
+// manager runs. It serves one PNG file's bytes and does nothing else.
 #include "platform/Clipboard.h"
 
 #include "platform/X11Display.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMimeData>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -36,6 +36,33 @@ QByteArray readStandardInput() {
     }
 }
 
+quint32 bigEndian32(const QByteArray& bytes, qsizetype at) {
+    return qFromBigEndian<quint32>(bytes.constData() + at);
+}
+
+// A PNG by its structure, without decoding it: the signature, a header chunk
+// first with a width and a height, and a chain of chunks that reaches the end
+// chunk within the bytes. What follows the end chunk is left alone.
+bool isPngStructure(const QByteArray& png) {
+    constexpr qsizetype kSignature = 8, kChunkFrame = 12;
+    if (!png.startsWith("\x89PNG\r\n\x1a\n") || png.size() < kSignature + kChunkFrame + 13)
+        return false;
+    if (bigEndian32(png, 8) != 13 || png.mid(12, 4) != "IHDR")
+        return false;
+    const quint32 width = bigEndian32(png, 16), height = bigEndian32(png, 20);
+    if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+        return false;
+    for (qsizetype at = kSignature; at + kChunkFrame <= png.size();) {
+        const quint32 length = bigEndian32(png, at);
+        if (length > 0x7FFFFFFFu || qsizetype(length) > png.size() - at - kChunkFrame)
+            return false;
+        if (png.mid(at + 4, 4) == "IEND")
+            return true;
+        at += kChunkFrame + qsizetype(length);
+    }
+    return false;
+}
+
 bool stillOwnedBy(xcb_window_t expected) {
     const X11Display display;
     if (!display.ok())
@@ -55,9 +82,10 @@ int runHolder(int argc, char** argv) {
     const uint owner = QByteArray(argv[2]).toUInt(&numberOk);
     if (!numberOk || owner == 0)
         return 2;
+    // The bytes are served as they are: nothing is decoded, so no size limit
+    // of an image decoder applies and no decoded picture stays in memory.
     const QByteArray png = readStandardInput();
-    QImage image;
-    if (!png.startsWith("\x89PNG\r\n\x1a\n") || !image.loadFromData(png, "PNG"))
+    if (!isPngStructure(png))
         return 2;
 
     QGuiApplication app(argc, argv);
@@ -67,7 +95,6 @@ int runHolder(int argc, char** argv) {
     if (!stillOwnedBy(owner))
         return 0;
     auto* data = new QMimeData;
-    data->setImageData(image);
     data->setData(QStringLiteral("image/png"), png);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(data, QClipboard::Clipboard);

@@ -24,6 +24,8 @@ public:
 };
 
 DialogService& dialogs();
+// The service the program uses: Qt's message boxes and file dialogs.
+std::unique_ptr<DialogService> qtDialogService();
 // Replaces the service (tests); the previous one is destroyed.
 void setDialogService(std::unique_ptr<DialogService> service);
 

@@ -11,8 +11,19 @@ public:
     void openWithDefault(const QString& path) override {
         QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
-    void startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override {
-        QProcess::startDetached(program, arguments, workingFolder);
+    void startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                      const QStringList& environment) override {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setWorkingDirectory(workingFolder);
+        if (!environment.isEmpty()) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const QString& entry : environment)
+                env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+            process.setProcessEnvironment(env);
+        }
+        process.startDetached();
     }
 };
 

@@ -12,9 +12,10 @@ public:
     virtual ~Launcher() = default;
     // Opens a file or folder with the desktop's default program. Result not examined.
     virtual void openWithDefault(const QString& path) = 0;
-    // Starts a program detached, with arguments and a working folder (empty: the current one).
-    virtual void startProgram(const QString& program, const QStringList& arguments,
-                              const QString& workingFolder) = 0;
+    // Starts a program detached, with arguments and a working folder (empty: the
+    // current one). `environment` holds "NAME=value" entries set for it on top of ours.
+    virtual void startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                              const QStringList& environment = {}) = 0;
 };
 
 Launcher& launcher();

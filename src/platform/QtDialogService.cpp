@@ -8,18 +8,26 @@ namespace {
 
 const QString kTitle = QStringLiteral("Fotomaru");
 
+// The window a message box belongs to: the active window while the user sees
+// it. A box that belongs to a hidden or minimised window is hidden or
+// minimised with it by several window managers (GNOME's, KDE's): the program
+// would look hung and the message go unseen. Then the box stands alone.
+QWidget* visibleOwner() {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && !active->isMinimized())
+        return active;
+    return nullptr;
+}
+
+void showBox(QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, kTitle, displayText(text), QMessageBox::Ok, visibleOwner());
+    box.exec();
+}
+
 class QtDialogService final : public DialogService {
 public:
-    void showMessage(const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, kTitle, displayText(text), QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.exec();
-    }
-    void showError(const QString& text) override {
-        QMessageBox box(QMessageBox::Critical, kTitle, displayText(text), QMessageBox::Ok,
-                        QApplication::activeWindow());
-        box.exec();
-    }
+    void showMessage(const QString& text) override { showBox(QMessageBox::NoIcon, text); }
+    void showError(const QString& text) override { showBox(QMessageBox::Critical, text); }
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
                                         const QString& startFolder) override {
         const QString dir = QFileDialog::getExistingDirectory(owner, title, startFolder);
@@ -37,11 +45,15 @@ public:
 };
 
 std::unique_ptr<DialogService>& current() {
-    static std::unique_ptr<DialogService> service = std::make_unique<QtDialogService>();
+    static std::unique_ptr<DialogService> service = qtDialogService();
     return service;
 }
 
 }  // namespace
+
+std::unique_ptr<DialogService> qtDialogService() {
+    return std::make_unique<QtDialogService>();
+}
 
 DialogService& dialogs() {
     return *current();

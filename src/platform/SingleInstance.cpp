@@ -37,6 +37,22 @@ QString lockFolder() {
 
 }  // namespace
 
+QString instanceLockName(const QString& base, const QByteArray& display) {
+    if (display.isEmpty())
+        return base;
+    QString name = QString::fromLocal8Bit(display);
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'), colon);
+        if (dot > colon)
+            name.truncate(dot);
+        if (name.left(colon) == QStringLiteral("unix"))
+            name.remove(0, colon);
+    }
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return base + QLatin1Char('-') + name;
+}
+
 SingleInstanceLock::SingleInstanceLock(const QString& name) {
     const QString folder = lockFolder();
     if (folder.isEmpty())
@@ -119,14 +135,20 @@ bool isNormalState(const X11Display& d, xcb_window_t w) {
 
 }  // namespace
 
-bool restoreRunningInstance(const char* className) {
+bool restoreRunningInstance(const char* className, int waitMs) {
     X11Display d;
     if (!d.ok())
         return false;
     xcb_window_t target = XCB_NONE;
-    for (xcb_window_t w : clientList(d))
-        if (hasClass(d, w, className))
-            target = w;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        for (xcb_window_t w : clientList(d))
+            if (hasClass(d, w, className))
+                target = w;
+        if (target != XCB_NONE || std::chrono::steady_clock::now() >= giveUp)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (target == XCB_NONE)
         return false;
     // Ask the window manager to un-minimise and activate it (source: a pager,

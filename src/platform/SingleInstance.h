@@ -3,8 +3,15 @@
 
 class QWidget;
 
-// One instance per user session: an exclusive lock on a file named "Fotomaru"
-// in the session's runtime folder, held for the life of the process.
+// One instance per desktop session: an exclusive lock on a file named after
+// the program and the display, in the user's runtime folder (which all of a
+// user's sessions share, a local and a remote one alike), held for the life
+// of the process.
+// The lock file's name: `base`, "-" and the display as DISPLAY names it, the
+// screen number and the local socket's "unix" left out (":0", ":0.0" and
+// "unix:0" are one display); just `base` without a display.
+QString instanceLockName(const QString& base, const QByteArray& display);
+
 class SingleInstanceLock {
 public:
     explicit SingleInstanceLock(const QString& name);
@@ -25,6 +32,8 @@ private:
 void setWindowClassName(QWidget* window, const char* instanceName, const char* className);
 
 // The second instance's path: finds the top-level window of that class on the
-// display, brings it back from minimised to normal and to the front, and waits
-// (bounded) until that is done. Returns false when no such window exists.
-bool restoreRunningInstance(const char* className);
+// display (waiting up to `waitMs` for it to appear, as the first instance may
+// still be starting), brings it back from minimised to normal and to the
+// front, and waits (bounded) until that is done. Returns false when no such
+// window exists on this display.
+bool restoreRunningInstance(const char* className, int waitMs);

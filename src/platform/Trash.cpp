@@ -1,5 +1,7 @@
 #include "platform/Trash.h"
 
+#include "platform/NoReplaceRename.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -226,12 +228,6 @@ Outcome moveToTrash(const QString& path) {
             out.error = QStringLiteral("ごみ箱に記録できません (%1)").arg(systemError(errno));
             return out;
         }
-        struct stat existing {};
-        if (::lstat(target.constData(), &existing) == 0) {
-            ::close(fd);
-            ::unlink(infoPath.constData());
-            continue;
-        }
         const bool written = writeAll(fd, info);
         const int writeErr = errno;
         if (::close(fd) != 0 || !written) {
@@ -239,9 +235,12 @@ Outcome moveToTrash(const QString& path) {
             out.error = QStringLiteral("ごみ箱に記録できません (%1)").arg(systemError(written ? errno : writeErr));
             return out;
         }
-        if (::rename(source.constData(), target.constData()) != 0) {
+        // Never over an entry of that name, also one made a moment ago by another program.
+        if (!NoReplace::renameFile(source, target)) {
             const int err = errno;
             ::unlink(infoPath.constData());
+            if (err == EEXIST)
+                continue;
             out.error = QStringLiteral("%1 をごみ箱に移動できません (%2)").arg(shown, systemError(err));
             return out;
         }

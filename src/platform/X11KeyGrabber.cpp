@@ -35,6 +35,18 @@ uint32_t keysymForVirtualKey(unsigned virtualKey) {
     }
 }
 
+uint32_t keypadTwinOf(uint32_t keysym) {
+    switch (keysym) {
+    case XK_Insert: return XK_KP_Insert;
+    case XK_Delete: return XK_KP_Delete;
+    case XK_Home: return XK_KP_Home;
+    case XK_End: return XK_KP_End;
+    case XK_Prior: return XK_KP_Prior;
+    case XK_Next: return XK_KP_Next;
+    default: return 0;
+    }
+}
+
 uint16_t x11ModifiersFor(unsigned modifiers) {
     uint16_t mask = 0;
     if (modifiers & Hotkeys::ModShift)
@@ -96,6 +108,7 @@ void X11KeyGrabber::loadKeyboardMap() {
         locks[2] = modifierBitsOf(XK_Scroll_Lock, modmap.get());
     }
     lockMask_ = locks[0] | locks[1] | locks[2];
+    numLockMask_ = locks[1];
     std::set<uint16_t> combinations;
     for (unsigned subset = 0; subset < 8; ++subset) {
         uint16_t mask = 0;
@@ -134,22 +147,38 @@ uint16_t X11KeyGrabber::modifierBitsOf(xcb_keysym_t keysym,
     return bits;
 }
 
+X11KeyGrabber::Wanted X11KeyGrabber::wantedGrabs(const Registration& r) const {
+    Wanted wanted;
+    std::set<uint16_t> always;
+    for (uint16_t locks : lockCombinations_)
+        always.insert(uint16_t(r.modifiers | locks));
+    for (xcb_keycode_t kc : keycodesOf(r.keysym))
+        wanted.push_back({kc, {always.begin(), always.end()}});
+    // The keypad twin is the same key only while NumLock is off; with NumLock
+    // on it is a digit and stays the user's.
+    std::vector<uint16_t> numLockOff;
+    for (uint16_t mask : always)
+        if ((mask & numLockMask_) == 0 || (r.modifiers & numLockMask_) != 0)
+            numLockOff.push_back(mask);
+    for (xcb_keycode_t kc : keycodesOf(keypadTwinOf(r.keysym)))
+        if (std::none_of(wanted.begin(), wanted.end(), [&](const auto& w) { return w.first == kc; }))
+            wanted.push_back({kc, numLockOff});
+    return wanted;
+}
+
 bool X11KeyGrabber::grab(Registration& r) {
     r.keycodes.clear();
     r.grabs.clear();
-    const std::vector<xcb_keycode_t> keycodes = keycodesOf(r.keysym);
-    if (keycodes.empty())
+    const Wanted wanted = wantedGrabs(r);
+    if (wanted.empty())
         return true;  // idle until a keyboard map provides the key
-    for (xcb_keycode_t kc : keycodes)
+    for (const auto& [kc, masks] : wanted)
         if (pressed_.count({kc, r.modifiers}))
             return false;  // one of our own registrations holds it
-    std::set<uint16_t> masks;
-    for (uint16_t locks : lockCombinations_)
-        masks.insert(uint16_t(r.modifiers | locks));
 
     xcb_connection_t* c = display_.connection();
     std::vector<std::pair<xcb_void_cookie_t, KeyMask>> requests;
-    for (xcb_keycode_t kc : keycodes)
+    for (const auto& [kc, masks] : wanted)
         for (uint16_t mask : masks)
             requests.push_back({xcb_grab_key_checked(c, 0, display_.root(), mask, kc, XCB_GRAB_MODE_ASYNC,
                                                      XCB_GRAB_MODE_ASYNC),
@@ -168,7 +197,8 @@ bool X11KeyGrabber::grab(Registration& r) {
         xcb_flush(c);
         return false;
     }
-    r.keycodes = keycodes;
+    for (const auto& [kc, masks] : wanted)
+        r.keycodes.push_back(kc);
     r.grabs = std::move(made);
     for (xcb_keycode_t kc : r.keycodes)
         pressed_[{kc, r.modifiers}] = r.id;

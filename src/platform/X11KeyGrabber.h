@@ -18,6 +18,9 @@ class QSocketNotifier;
 
 // The X keysym of a virtual-key code of the key list; 0 for any other code.
 uint32_t keysymForVirtualKey(unsigned virtualKey);
+// The keypad key that is the same key as a main-block navigation key while
+// NumLock is off (KP_Home for Home, ...); 0 for keys without one.
+uint32_t keypadTwinOf(uint32_t keysym);
 // The X modifier mask of the hotkey modifier flags (Shift, Control, Mod1 for Alt).
 uint16_t x11ModifiersFor(unsigned modifiers);
 
@@ -41,6 +44,9 @@ private:
         std::vector<xcb_keycode_t> keycodes;  // grabbed now; empty while the keymap lacks the key
         std::vector<KeyMask> grabs;           // every keycode with every lock combination
     };
+    // What one registration grabs: each keycode with the lock combinations it fires under.
+    using Wanted = std::vector<std::pair<xcb_keycode_t, std::vector<uint16_t>>>;
+    Wanted wantedGrabs(const Registration& r) const;
 
     void loadKeyboardMap();
     std::vector<xcb_keycode_t> keycodesOf(xcb_keysym_t keysym) const;
@@ -65,4 +71,5 @@ private:
     std::vector<xcb_keysym_t> keysyms_;
     std::vector<uint16_t> lockCombinations_{0};  // every subset of the lock modifiers
     uint16_t lockMask_ = 0;                      // CapsLock, NumLock and ScrollLock bits
+    uint16_t numLockMask_ = 0;
 };

@@ -16,6 +16,27 @@ using namespace CaptureHelpers;
 
 namespace {
 const QString kWholeKey = QStringLiteral("全画面(キー)");
+
+// Lets the process map only `extra` more bytes while it lives, so that a
+// capture asking for gigabytes fails at once instead of filling the machine.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(qint64 extra) {
+        getrlimit(RLIMIT_AS, &saved_);
+        rlimit capped = saved_;
+        capped.rlim_cur = rlim_t(mappedBytes() + extra);
+        setrlimit(RLIMIT_AS, &capped);
+    }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &saved_); }
+
+private:
+    static qint64 mappedBytes() {
+        const QByteArray status = TestSupport::readFile(QStringLiteral("/proc/self/status"));
+        const qsizetype at = status.indexOf("VmSize:");
+        return status.mid(at + 7, status.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    rlimit saved_{};
+};
 }  // namespace
 
 class TestCapSaveRefused : public QObject {
@@ -67,6 +88,47 @@ private slots:
         QCOMPARE(f.form().chk_Timer->isChecked(), !timerStopped);
         QCOMPARE(f.form().Timer1->isActive(), !timerStopped);
         QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), timerStopped ? QStringLiteral("0") : QStringLiteral("1"));
+    }
+
+    // A hand-edited rectangle larger than any desktop: refused with its message
+    // before anything is made, the interval timer off as for a missing
+    // rectangle. Memory is capped well below what the rectangle would ask for.
+    void hugeRectangle_data() {
+        QTest::addColumn<QStringList>("rect");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("60000 x 60000, timer") << QStringList{"X=0", "Y=0", "W=60000", "H=60000"}
+                                              << QStringLiteral("固定範囲(タイマー)");
+        QTest::newRow("60000 x 60000 off the desktop, hotkey") << QStringList{"X=-70000", "Y=5", "W=60000", "H=60000"}
+                                                               << QStringLiteral("固定範囲(キー)");
+        QTest::newRow("widest, one pixel high, button") << QStringList{"X=0", "Y=0", "W=2147483647", "H=1"}
+                                                         << QStringLiteral("固定範囲(ボタン)");
+        QTest::newRow("one pixel wide, highest") << QStringList{"X=0", "Y=0", "W=1", "H=2147483647"}
+                                                 << QStringLiteral("固定範囲(タイマー)");
+        QTest::newRow("just past the bound") << QStringList{"X=0", "Y=0", "W=16385", "H=16384"}
+                                             << QStringLiteral("固定範囲(タイマー)");
+    }
+    void hugeRectangle() {
+        QFETCH(QStringList, rect);
+        QFETCH(QString, label);
+        FormFixture f(rect + QStringList{QStringLiteral("TimerEnabled=1")}, {}, false);
+        const QString folder = f.install().makeFolder(QStringLiteral("images"));
+        f.form().sImageSaveDir = folder;
+        QVERIFY(f.form().Timer1->isActive());
+        f.form().tTxtScshoType = label;
+        {
+            AddressSpaceCap cap(qint64(512) << 20);
+            runHandler([&] { f.form().CapSave(); });
+        }
+        QCOMPARE(f.dialogs().errors, QStringList());
+        QCOMPARE(f.dialogs().messages.size(), 1);
+        const QString message = f.dialogs().messages.first();
+        QVERIFY2(message.startsWith(QStringLiteral("撮影範囲が大きすぎます")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("[スクショ範囲指定]")), qPrintable(message));
+        QCOMPARE(entries(folder), QStringList());
+        QVERIFY(!f.form().blPlaySound);
+        QVERIFY(!f.form().chk_Timer->isChecked());
+        QVERIFY(!f.form().Timer1->isActive());
+        QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), QStringLiteral("0"));
     }
 
     // A rectangle with a zero side counts as set: nothing saved, nothing shown,

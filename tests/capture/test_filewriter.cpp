@@ -36,21 +36,72 @@ const QString kName = QStringLiteral("2021-07-04_21-05-09_007_全画面(キー).
 class TestFileWriter : public QObject {
     Q_OBJECT
 private slots:
-    void writesAndReplaces() {
+    void writesAndKeepsTheEarlierFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(kName);
         writeFileSafely(path, "first");
         QCOMPARE(TestSupport::readFile(path), QByteArray("first"));
-        // The same name again (two captures in one millisecond): the second wins.
+        // The same name again (two captures in one millisecond): both are kept.
+        const QString second = dir.filePath(QStringLiteral("2021-07-04_21-05-09_007_全画面(キー)_2.png"));
         writeFileSafely(path, "second, longer");
-        QCOMPARE(TestSupport::readFile(path), QByteArray("second, longer"));
-        QCOMPARE(entries(dir.path()), QStringList{kName});
+        QCOMPARE(TestSupport::readFile(path), QByteArray("first"));
+        QCOMPARE(TestSupport::readFile(second), QByteArray("second, longer"));
+        QCOMPARE(entries(dir.path()), (QStringList{kName, QFileInfo(second).fileName()}));
         // Readable by others as any new file (the umask decides), not a private temp file.
         const mode_t mask = umask(0);
         umask(mask);
-        struct stat st {};
-        QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+        for (const QString& written : {path, second}) {
+            struct stat st {};
+            QCOMPARE(stat(QFile::encodeName(written).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+        }
+    }
+
+    // A name that is taken, by whatever kind of entry, is never replaced: the
+    // image gets the next free "_2", "_3"... before its extension.
+    void takenNameIsNeverReplaced_data() {
+        QTest::addColumn<QStringList>("taken");  // "name" a file, "name/" a folder, "name@" a dangling link
+        QTest::addColumn<QString>("written");
+        const QString two = QStringLiteral("2021-07-04_21-05-09_007_全画面(キー)_2.png");
+        QTest::newRow("by a file") << QStringList{kName} << two;
+        QTest::newRow("by a folder") << QStringList{kName + QLatin1Char('/')} << two;
+        QTest::newRow("by a link to nowhere") << QStringList{kName + QLatin1Char('@')} << two;
+        QTest::newRow("the second name taken too") << QStringList{kName, two}
+                                                   << QStringLiteral("2021-07-04_21-05-09_007_全画面(キー)_3.png");
+        QTest::newRow("only the second name taken") << QStringList{two} << kName;
+        QTest::newRow("dots in the label") << QStringList{QStringLiteral("a.b.c.jpg")} << QStringLiteral("a.b.c_2.jpg");
+    }
+    void takenNameIsNeverReplaced() {
+        QFETCH(QStringList, taken);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        // The entry's path and its kind ('/' a folder, '@' a link, else a file).
+        auto place = [&](const QString& entry) {
+            const bool marked = entry.endsWith(QLatin1Char('/')) || entry.endsWith(QLatin1Char('@'));
+            return std::pair{dir.filePath(marked ? entry.chopped(1) : entry), marked ? entry.back() : QChar()};
+        };
+        for (const QString& entry : taken) {
+            const auto [path, kind] = place(entry);
+            if (kind == QLatin1Char('/'))
+                QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+            else if (kind == QLatin1Char('@'))
+                QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), path));
+            else
+                writeAll(path, "earlier capture");
+        }
+        const QString wanted = written.startsWith(QStringLiteral("a.b")) ? QStringLiteral("a.b.c.jpg") : kName;
+        writeFileSafely(dir.filePath(wanted), "new image");
+        QCOMPARE(TestSupport::readFile(dir.filePath(written)), QByteArray("new image"));
+        for (const QString& entry : taken) {
+            const auto [path, kind] = place(entry);
+            if (kind == QLatin1Char('/'))
+                QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+            else if (kind == QLatin1Char('@'))
+                QVERIFY(QFileInfo(path).isSymLink());
+            else
+                QCOMPARE(TestSupport::readFile(path), QByteArray("earlier capture"));
+        }
+        QCOMPARE(entries(dir.path()).size(), taken.size() + 1);
     }
 
     // The image list shows *.png and *.jpg in any case, hidden files included:
@@ -79,7 +130,6 @@ private slots:
         QTest::newRow("folder vanished") << "vanished" << QStringLiteral("見つかりません");
         QTest::newRow("folder is a file") << "file" << QStringLiteral("見つかりません");
         QTest::newRow("disk limit reached") << "limit" << QStringLiteral("大きすぎます");
-        QTest::newRow("name taken by a folder") << "folder" << QStringLiteral("フォルダがあります");
     }
     void failures() {
         QFETCH(QString, how);
@@ -96,9 +146,6 @@ private slots:
             writeAll(folder, "not a folder");
         } else if (how == "limit") {
             writeAll(folder + QLatin1Char('/') + kName, "old image");
-            expectLeft = kName;
-        } else if (how == "folder") {
-            QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + kName + QStringLiteral("/inside")));
             expectLeft = kName;
         }
         const QString path = folder + QLatin1Char('/') + kName;

@@ -147,6 +147,48 @@ private slots:
         QCOMPARE(pressAndCollect(QStringLiteral("shift+") + keysymName), QList<int>{7});
     }
 
+    // With NumLock off, the keypad's navigation keys are the same keys as their
+    // main-block twins; with NumLock on they are digits and fire nothing.
+    void keypadTwins_data() {
+        QTest::addColumn<int>("index");  // in the key list
+        QTest::addColumn<QString>("modifier");  // "" or "alt+": the hotkey's, and pressed
+        QTest::addColumn<QString>("keypad");
+        QTest::addColumn<QString>("mainKey");
+        QTest::addColumn<bool>("numLock");
+        QTest::addColumn<bool>("capsLock");
+        QTest::addColumn<bool>("fires");  // the keypad key; the main-block key always fires
+        const struct {
+            int index;
+            const char *main, *keypad;
+        } twins[] = {{21, "Insert", "KP_Insert"}, {22, "Delete", "KP_Delete"}, {23, "Home", "KP_Home"},
+                     {24, "End", "KP_End"},       {25, "Prior", "KP_Prior"},   {26, "Next", "KP_Next"}};
+        for (const auto& t : twins) {
+            const QString main = QString::fromLatin1(t.main), keypad = QString::fromLatin1(t.keypad);
+            QTest::addRow("%s", t.keypad) << t.index << QString() << keypad << main << false << false << true;
+            QTest::addRow("%s, CapsLock", t.keypad) << t.index << QString() << keypad << main << false << true << true;
+            QTest::addRow("%s with NumLock on is a digit", t.keypad)
+                << t.index << QString() << keypad << main << true << false << false;
+            QTest::addRow("Alt+%s", t.keypad) << t.index << QStringLiteral("alt+") << keypad << main << false << false
+                                              << true;
+        }
+    }
+    void keypadTwins() {
+        QFETCH(int, index);
+        QFETCH(QString, modifier);
+        QFETCH(QString, keypad);
+        QFETCH(QString, mainKey);
+        QFETCH(bool, numLock);
+        QFETCH(bool, capsLock);
+        QFETCH(bool, fires);
+        QVERIFY(grabber->registerHotKey(7, modifier.isEmpty() ? 0 : ModAlt, Hotkeys::virtualKeyOf(index)));
+        setLocks(numLock, capsLock);
+        QCOMPARE(pressAndCollect(modifier + keypad), fires ? QList<int>{7} : QList<int>{});
+        QCOMPARE(pressAndCollect(modifier + mainKey), QList<int>{7});
+        // Without the hotkey's modifier the twin is another combination.
+        if (!modifier.isEmpty())
+            QCOMPARE(pressAndCollect(keypad), QList<int>{});
+    }
+
     // A keysym on two keycodes (Print is on two in this map) fires from either.
     void everyKeycodeOfTheKeysym() {
         const std::vector<xcb_keycode_t> codes = keycodesOf(XK_Print);

@@ -62,18 +62,6 @@ private:
     QProcess process_;
 };
 
-void writeFile(const QString& path, const QByteArray& bytes, bool executable) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
-    QFileDevice::Permissions perms = QFile::ReadOwner | QFile::WriteOwner;
-    if (executable)
-        perms |= QFile::ExeOwner;
-    QVERIFY(f.setPermissions(perms));
-}
-
 }  // namespace
 
 class TestGameClient : public QObject {
@@ -180,10 +168,10 @@ private slots:
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QString>("program");  // "native", "script", "windows", "missing", "" (none)
         QTest::addColumn<QString>("running");  // name of a process running meanwhile, or ""
-        QTest::addColumn<QString>("expected");  // "start", "open" or "nothing"
+        QTest::addColumn<QString>("expected");  // "start", "wine" or "nothing"
         QTest::newRow("native executable") << true << "native" << "" << "start";
         QTest::newRow("script") << true << "script" << "" << "start";
-        QTest::newRow("Windows program") << true << "windows" << "" << "open";
+        QTest::newRow("Windows program") << true << "windows" << "" << "wine";
         QTest::newRow("game already running") << true << "native" << "client.exe" << "nothing";
         QTest::newRow("3D game already running") << true << "windows" << "UOSA.exe" << "nothing";
         QTest::newRow("name differs in case: not the game") << true << "native" << "Client.exe" << "start";
@@ -204,19 +192,25 @@ private slots:
             QVERIFY(QFile::copy(QStringLiteral("/bin/true"), path));
         } else if (program == QStringLiteral("script")) {
             path = tools.filePath(QStringLiteral("start uo.sh"));
-            writeFile(path, "#!/bin/sh\nexit 0\n", true);
+            QVERIFY(TestSupport::writeFile(path, "#!/bin/sh\nexit 0\n", true));
         } else if (program == QStringLiteral("windows")) {
             path = tools.filePath(QStringLiteral("uopatch.exe"));
             // The DOS header of a Windows program; marked executable as on a Windows file system.
-            writeFile(path, QByteArray("MZ\x90\x00", 4) + QByteArray(60, '\0'), true);
+            QVERIFY(TestSupport::writeFile(path, QByteArray("MZ\x90\x00", 4) + QByteArray(60, '\0'), true));
         } else if (program == QStringLiteral("missing")) {
             path = tools.filePath(QStringLiteral("UO.exe"));
         }
         std::unique_ptr<NamedProcess> game;
         if (!running.isEmpty())
             game = std::make_unique<NamedProcess>(dir_.path(), running);
+        // A wine on PATH (this launcher only records what it would start).
+        const QString wine = tools.filePath(QStringLiteral("bin/wine"));
+        QVERIFY(TestSupport::writeFile(wine, "#!/bin/sh\n", true));
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(QFileInfo(wine).path()) + ':' + savedPath);
 
         FormFixture f({QStringLiteral("ExecUOEnabled=%1").arg(ticked ? 1 : 0), QStringLiteral("ExecUOApp=") + path});
+        qputenv("PATH", savedPath);
         QCOMPARE(f.form().sExecUOPath, path);
         QCOMPARE(f.form().btn_ExecUO->isEnabled(), ticked);
         QCOMPARE(f.form().lbl_ExecUO->isEnabled(), ticked);
@@ -227,9 +221,12 @@ private slots:
             QCOMPARE(launcher_->started[0].arguments, QStringList());
             QCOMPARE(launcher_->started[0].workingFolder, QString());
             QVERIFY(launcher_->opened.isEmpty());
-        } else if (expected == QStringLiteral("open")) {
-            QCOMPARE(launcher_->opened, QStringList{path});
-            QVERIFY(launcher_->started.empty());
+        } else if (expected == QStringLiteral("wine")) {
+            QCOMPARE(launcher_->started.size(), size_t(1));
+            QCOMPARE(launcher_->started[0].program, wine);
+            QCOMPARE(launcher_->started[0].arguments, QStringList{path});
+            QCOMPARE(launcher_->started[0].workingFolder, tools.path());
+            QVERIFY(launcher_->opened.isEmpty());
         } else {
             QVERIFY(launcher_->opened.isEmpty());
             QVERIFY(launcher_->started.empty());
@@ -259,20 +256,36 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("executable");
         QTest::addColumn<int>("way");
-        const int start = int(GameClient::LaunchWay::StartProgram), open = int(GameClient::LaunchWay::OpenWithDefault);
+        const int start = int(GameClient::LaunchWay::StartProgram), open = int(GameClient::LaunchWay::OpenWithDefault),
+                  wine = int(GameClient::LaunchWay::Wine);
         QTest::newRow("ELF") << QByteArray("\x7f" "ELF\x02\x01\x01", 7) << true << start;
         QTest::newRow("script") << QByteArray("#!/bin/sh\n") << true << start;
         QTest::newRow("ELF without the execute bit") << QByteArray("\x7f" "ELF\x02\x01\x01", 7) << false << open;
-        QTest::newRow("Windows program") << QByteArray("MZ\x90\x00", 4) << false << open;
-        QTest::newRow("Windows program with the execute bit") << QByteArray("MZ\x90\x00", 4) << true << open;
+        QTest::newRow("Windows program") << QByteArray("MZ\x90\x00", 4) << false << wine;
+        QTest::newRow("Windows program with the execute bit") << QByteArray("MZ\x90\x00", 4) << true << wine;
         QTest::newRow("empty file") << QByteArray() << true << open;
     }
+    // The Wine prefix is the folder that holds the program's "drive_c".
+    void winePrefix_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("default prefix") << "/home/u/.wine/drive_c/Program Files (x86)/UO/UO.exe" << "/home/u/.wine";
+        QTest::newRow("a prefix of its own") << "/games/uo-prefix/drive_c/uo/client.exe" << "/games/uo-prefix";
+        QTest::newRow("no prefix") << "/games/uo/UO.exe" << "";
+        QTest::newRow("a folder only named like one") << "/games/drive_c_backup/UO.exe" << "";
+    }
+    void winePrefix() {
+        QFETCH(QString, path);
+        QFETCH(QString, prefix);
+        QCOMPARE(GameClient::winePrefixOf(path), prefix);
+    }
+
     void launchWay() {
         QFETCH(QByteArray, content);
         QFETCH(bool, executable);
         QFETCH(int, way);
         const QString path = dir_.filePath(QStringLiteral("program"));
-        writeFile(path, content, executable);
+        QVERIFY(TestSupport::writeFile(path, content, executable));
         QCOMPARE(int(GameClient::launchWayFor(path)), way);
         QCOMPARE(GameClient::launchWayFor(QString()), GameClient::LaunchWay::Nothing);
         QCOMPARE(GameClient::launchWayFor(dir_.path()), GameClient::LaunchWay::Nothing);
@@ -304,7 +317,7 @@ private slots:
         QCOMPARE(QFileInfo(places[1]).fileName(), QStringLiteral("UOAssist.exe"));
         QCOMPARE(QFileInfo(places[2]).fileName(), QStringLiteral("UO.exe"));
         for (const QString& i : present)
-            writeFile(places[i.toInt()], "MZ", false);
+            QVERIFY(TestSupport::writeFile(places[i.toInt()], "MZ", false));
         // A folder of the same name is not a program.
         QDir().mkpath(places[1] + QStringLiteral("/"));
         const QString want = expected.startsWith(QLatin1Char('/')) ? expected
@@ -323,7 +336,8 @@ private slots:
         // Cancelled: nothing changes.
         f.form().btn_ExecUO->click();
         QCOMPARE(f.dialogs().lastFileStart, home.path());
-        QCOMPARE(f.dialogs().lastFileFilter, QStringLiteral("uopatch.exe / UOAssist.exe / UO.exe (*.exe)"));
+        QCOMPARE(f.dialogs().lastFileFilter,
+                 QStringLiteral("uopatch.exe / UOAssist.exe / UO.exe (*.exe);;すべてのファイル (*)"));
         QVERIFY(f.form().sExecUOPath.isEmpty());
         QVERIFY(!f.hasSetting(QStringLiteral("ExecUOApp")));
         // Chosen: stored, and the label shows the file name.

@@ -10,17 +10,6 @@
 
 namespace {
 
-// The id of the program's main window once it is mapped, or "".
-QString waitForMainWindow() {
-    QByteArray out;
-    if (TestSupport::run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--class"), QStringLiteral("TForm1")},
-                         &out, 20000) != 0)
-        return {};
-    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0);
-}
-
 QString windowState(const QString& id) {
     QByteArray out;
     TestSupport::run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_STATE")}, &out);
@@ -70,7 +59,7 @@ private slots:
         program.setProcessEnvironment(env);
         program.start(exe, {});
         QVERIFY(program.waitForStarted());
-        QString id = waitForMainWindow();
+        QString id = TestSupport::waitForMainWindow();
         QVERIFY(!id.isEmpty());
 
         // The start-up registered the program anew for where it is now.
@@ -91,7 +80,7 @@ private slots:
         // comes up and is minimised about a second later.
         QByteArray out;
         QCOMPARE(TestSupport::run(QStringLiteral("gio"), {QStringLiteral("launch"), entry}, &out), 0);
-        id = waitForMainWindow();
+        id = TestSupport::waitForMainWindow();
         QVERIFY(!id.isEmpty());
         const bool minimised =
             TestSupport::waitFor([&] { return windowState(id).contains(QStringLiteral("Iconic")); }, 10000);

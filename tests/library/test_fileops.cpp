@@ -6,7 +6,12 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +33,59 @@ QStringList trashListPaths() {
         paths.append(line.section(QLatin1Char(' '), 2));  // "YYYY-MM-DD HH:MM:SS /path"
     return paths;
 }
+
+// Another program that puts its own entries into the trash's files folder: it
+// makes "files/<name>" the moment a record "info/<name>.trashinfo" appears,
+// as fast as it can, and never replaces anything itself.
+class RacingTrashWriter {
+public:
+    explicit RacingTrashWriter(const QString& trash) : files_(QFile::encodeName(trash + QStringLiteral("/files"))) {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        inotify_add_watch(fd_, QFile::encodeName(trash + QStringLiteral("/info")).constData(), IN_CREATE);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~RacingTrashWriter() {
+        made();
+        ::close(fd_);
+    }
+    // The names it made, each holding "theirs".
+    QStringList made() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return made_;
+    }
+
+private:
+    void run() {
+        alignas(inotify_event) char buffer[4096];
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const QByteArray info(event->name);
+                if (info.endsWith(".trashinfo")) {
+                    const QByteArray name = info.chopped(int(sizeof(".trashinfo") - 1));
+                    const int f = ::open((files_ + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                    if (f >= 0) {
+                        (void)!::write(f, "theirs", 6);
+                        ::close(f);
+                        made_.append(QFile::decodeName(name));
+                    }
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+    QByteArray files_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    QStringList made_;
+};
 
 dev_t deviceOf(const QString& path) {
     struct stat st {};
@@ -130,6 +188,33 @@ private slots:
         QStringList expected = paths;
         expected.sort();
         QCOMPARE(listed, expected);
+    }
+
+    // Another program makes trash entries while we move ours there: none of
+    // its entries is ever replaced, and each of ours arrives whole with its record.
+    void racingEntriesAreNeverReplaced() {
+        const QString trash = dataHome_ + QStringLiteral("/Trash");
+        QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+        QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
+        RacingTrashWriter other(trash);
+        constexpr int kMoves = 300;
+        QStringList ours;
+        for (int i = 0; i < kMoves; ++i) {
+            const QString path = folder_ + QStringLiteral("/shot %1.png").arg(i);
+            writeFile(path, "ours " + QByteArray::number(i));
+            const Trash::Outcome out = Trash::moveToTrash(path);
+            QVERIFY2(out.moved, qPrintable(out.error));
+            ours.append(out.trashedAs);
+        }
+        const QStringList theirs = other.made();
+        for (const QString& name : theirs)
+            QCOMPARE(TestSupport::readFile(trash + QStringLiteral("/files/") + name), QByteArray("theirs"));
+        for (int i = 0; i < kMoves; ++i) {
+            QCOMPARE(TestSupport::readFile(ours[i]), "ours " + QByteArray::number(i));
+            QVERIFY(QFileInfo::exists(trash + QStringLiteral("/info/") + QFileInfo(ours[i]).fileName() +
+                                      QStringLiteral(".trashinfo")));
+        }
+        QCOMPARE(trashListPaths().size(), kMoves);
     }
 
     void restoredByOtherTools() {

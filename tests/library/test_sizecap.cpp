@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace LibraryTest;
 
 namespace {
@@ -128,34 +131,59 @@ private slots:
         QCOMPARE(trashListPaths(), QStringList{});
     }
 
-    // A move that fails must end the loop (the list would never shrink), silently.
-    void failedMoveEndsTheLoop_data() {
+    // An entry that cannot go to the trash is skipped and the cap goes on with
+    // the next oldest; the failure is reported once, not again at the next
+    // capture that meets the same stuck entry.
+    void stuckEntryIsSkipped_data() {
         QTest::addColumn<QString>("how");
-        QTest::newRow("trash folder is a file") << "trash-is-file";
-        QTest::newRow("oldest image is immutable") << "immutable";
-        QTest::newRow("image folder is immutable") << "folder-immutable";
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("trashed");
+        const QString stuck = QStringLiteral("0000-\uFFFD.png");  // how the list shows the name's stray byte
+        QTest::newRow("oldest name not valid UTF-8") << "bad-name" << QStringList{stuck}
+                                                     << QStringList{shot(1), shot(2), shot(3)};
+        QTest::newRow("oldest image immutable") << "immutable" << QStringList{shot(1)} << QStringList{shot(2), shot(3)};
+        QTest::newRow("trash folder is a file") << "trash-is-file" << QStringList{shot(3), shot(2), shot(1)}
+                                                << QStringList{};
+        QTest::newRow("image folder is immutable") << "folder-immutable" << QStringList{shot(3), shot(2), shot(1)}
+                                                   << QStringList{};
     }
-    void failedMoveEndsTheLoop() {
+    void stuckEntryIsSkipped() {
         QFETCH(QString, how);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, trashed);
         QTemporaryDir images;
         makeEntries(images.path(), {shot(1) + "=10", shot(2) + "=10", shot(3) + "=10"});
+        if (how == QStringLiteral("bad-name")) {
+            const QByteArray name = QFile::encodeName(images.path()) + "/0000-\xff.png";
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=0")});
         fx.dialogs().clear();
         if (how == QStringLiteral("trash-is-file")) {
             QFile trash(dataHome_->path() + QStringLiteral("/Trash"));
             QVERIFY(trash.open(QIODevice::WriteOnly));
-        } else {
+        } else if (how.endsWith(QStringLiteral("immutable"))) {
             const QString locked = how == QStringLiteral("immutable") ? images.path() + QLatin1Char('/') + shot(1)
                                                                        : images.path();
             if (TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)
                 QSKIP("this file system has no immutable flag");
         }
         fx.form().CalcFolderSizeAndDelete();
+        QCOMPARE(entries(fx.form().lb_PicList), kept);
+        QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
+        QCOMPARE(fx.dialogs().all.size(), 1);
+        QVERIFY2(fx.dialogs().messages.value(0).startsWith(QStringLiteral("画像サイズ合計管理")),
+                 qPrintable(fx.dialogs().all.join(QLatin1Char('\n'))));
+
+        // The next capture meets the same stuck entry: no second report.
+        fx.form().CountImages();
+        fx.form().CalcFolderSizeAndDelete();
         TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("-i"), images.path()});
-        QCOMPARE(entries(fx.form().lb_PicList), (QStringList{shot(3), shot(2), shot(1)}));
-        QCOMPARE(filesIn(images.path()).size(), 3);
-        QVERIFY(fx.dialogs().all.isEmpty());
+        QCOMPARE(entries(fx.form().lb_PicList), kept);
+        QCOMPARE(fx.dialogs().all.size(), 1);
     }
 
     // A text that is no whole number at capture time: a clear error, nothing moved.

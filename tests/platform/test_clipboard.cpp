@@ -45,6 +45,14 @@ bool processAlive(qint64 pid) {
     const qsizetype close = text.lastIndexOf(')');
     return close > 0 && text.size() > close + 2 && text[close + 2] != 'Z';
 }
+// The memory a process holds now, in bytes.
+qint64 residentBytes(qint64 pid) {
+    const QByteArray status = TestSupport::readFile(QStringLiteral("/proc/%1/status").arg(pid));
+    const qsizetype at = status.indexOf("VmRSS:");
+    if (at < 0)
+        return -1;
+    return status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLongLong() * 1024;
+}
 // Another program copies some text; returns it so the caller can end it.
 std::unique_ptr<QProcess> copyTextElsewhere() {
     auto p = std::make_unique<QProcess>();
@@ -59,6 +67,37 @@ std::unique_ptr<QProcess> copyTextElsewhere() {
 
 class TestClipboard : public QObject {
     Q_OBJECT
+
+    struct Kept {
+        qint64 resident = -1;  // the holder's memory while it served the image
+    };
+    // Copies an image of that size, lets a holder keep it as at the program's
+    // end, reads it back as another program would, and ends the holder by a
+    // copy elsewhere.
+    Kept keepInHolder(QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(20, 120, 200));
+        for (int y = 0; y < std::min(64, size.height()); ++y)
+            for (int x = 0; x < std::min(64, size.width()); ++x)
+                image.setPixel(x, y, qRgb(x * 4, y * 4, 7));
+        const QByteArray png = encodePng(image, 1);
+        Kept result;
+        [&] {
+            QVERIFY(Clipboard::putImage(image, png));
+            const Clipboard::KeepResult kept = Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
+            QCOMPARE(int(kept.keeper), int(Clipboard::Keeper::Holder));
+            QVERIFY2(!QGuiApplication::clipboard()->ownsClipboard(), "the holder did not take the clipboard");
+            QVERIFY(processAlive(kept.holderPid));
+            QCOMPARE(xclipOut(QStringLiteral("image/png")), png);
+            result.resident = residentBytes(kept.holderPid);
+            auto other = copyTextElsewhere();
+            QVERIFY(TestSupport::waitFor([&] { return !processAlive(kept.holderPid); }, 5000));
+            other->kill();
+            other->waitForFinished();
+        }();
+        return result;
+    }
+
 private slots:
     // Other programs get our PNG bytes as they are (no new encoding per paste).
     void otherProgramsReadThePng() {
@@ -92,6 +131,27 @@ private slots:
         QCOMPARE(xclipOut(QStringLiteral("UTF8_STRING")), QByteArray("other text"));
         other->kill();
         other->waitForFinished();
+    }
+
+    // The holder passes the PNG on as it is: a capture past Qt's image
+    // allocation limit (six 4K monitors) is kept too, and no decoded copy of
+    // the picture stays in the holder's memory.
+    void holderServesTheBytesAsTheyAre_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("48 megapixels, past Qt's image limit") << QSize(8000, 6000);
+        QTest::newRow("30 megapixels") << QSize(6000, 5000);
+    }
+    void holderServesTheBytesAsTheyAre() {
+        QFETCH(QSize, size);
+        // What a holder holds for a tiny image: the measure for a large one.
+        const qint64 baseline = keepInHolder(QSize(8, 8)).resident;
+        QVERIFY(baseline > 0);
+        const Kept large = keepInHolder(size);
+        QVERIFY(large.resident > 0);
+        const qint64 decodedBytes = qint64(size.width()) * size.height() * 4;
+        QVERIFY2(large.resident - baseline < decodedBytes / 4,
+                 qPrintable(QStringLiteral("the holder holds %1 MB more than for a tiny image")
+                                .arg((large.resident - baseline) >> 20)));
     }
 
     // Nothing to keep: the clipboard is not ours.
@@ -132,6 +192,11 @@ private slots:
         const QByteArray png = encodePng(image);
         QTest::newRow("not a PNG") << QByteArray("GIF89a....") << "ours" << 2;
         QTest::newRow("a broken PNG") << png.left(png.size() / 2) << "ours" << 2;
+        QTest::newRow("the signature alone") << png.left(8) << "ours" << 2;
+        QTest::newRow("no header chunk first") << png.left(8) + png.mid(33) << "ours" << 2;
+        QByteArray noSize = png;
+        noSize.replace(16, 4, QByteArray(4, '\0'));  // IHDR width 0
+        QTest::newRow("a header without a width") << noSize << "ours" << 2;
         QTest::newRow("owner changed meanwhile") << png << "other" << 0;
         QTest::newRow("owner not a number") << png << "abc" << 2;
         QTest::newRow("no owner") << png << "" << 2;

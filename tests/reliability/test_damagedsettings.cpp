@@ -1,7 +1,8 @@
 // The main window made from a damaged settings file: another encoding, NUL
-// bytes, lone CRs, a very long line, a huge file, random bytes, a file cut off
-// mid-line. It opens without an error, takes every value it can read and the
-// default for the rest, and its next write leaves a file that reads back.
+// bytes, lone CRs, a very long line, a huge file (up to the 1 MiB a settings
+// file may have), random bytes, a file cut off mid-line. It opens without an
+// error, takes every value it can read and the default for the rest, and its
+// next write leaves a file that reads back.
 #include "FaultFixtures.h"
 
 #include "app/IniFile.h"
@@ -51,16 +52,18 @@ private slots:
                                                  << "10" << "100" << false;
         QTest::newRow("lone CRs") << QByteArray("[System]\rTimerNumber=5\rFolderCapacitySize=7\r") << "10" << "7"
                                   << false;
-        QTest::newRow("very long line") << kBom + "[System]\r\nFolder=" + QByteArray(1 << 20, 'a') +
+        // Large files, up to the 1 MiB a settings file may have (a larger one is
+        // not used at all; see the settings file's trust test).
+        QTest::newRow("very long line") << kBom + "[System]\r\nFolder=" + QByteArray((1 << 20) - 64, 'a') +
                                                "\r\nTimerNumber=5\r\n"
                                         << "10" << "100" << false;
         QByteArray huge = kBom + "[Other]\r\n";
-        huge.reserve(5 << 20);
-        for (int i = 0; huge.size() < (4 << 20); ++i)
+        huge.reserve(1 << 20);
+        for (int i = 0; huge.size() + 100 + good.size() < (1 << 20); ++i)
             huge += "key" + QByteArray::number(i) + "=some value of the other section\r\n";
         QTest::newRow("huge file") << huge + good << "10" << "7" << true;
         QByteArray headers = kBom;
-        for (int i = 0; i < 200000; ++i)
+        for (int i = 0; i < 80000; ++i)  // room for the empty line written after each
             headers += "[s" + QByteArray::number(i) + "]\r\n";
         QTest::newRow("a great many sections") << headers + good << "10" << "7" << true;
         QTest::newRow("random bytes") << randomBytes(65536, 1) << "4" << "100" << false;

@@ -1,7 +1,7 @@
 // The size cap cannot move images to the trash: the home trash is unusable, or
 // the image folder lies on another file system whose own trash cannot be made.
-// Captures go on and save their images, the cap stops without moving or losing
-// anything, and once the trash works the next capture's cap moves the oldest
+// Captures go on and save their images, the cap moves nothing and loses
+// nothing and tells so once, and once the trash works the next capture's cap moves the oldest
 // images there whole, each with its record.
 #include "FaultFixtures.h"
 
@@ -80,8 +80,12 @@ private slots:
         for (int i = 1; i <= 2; ++i) {
             QTest::qWait(5);
             runHandler([&] { f.form().CapSave(); });
-            // The trash's failure is not the capture's: no message, the image is saved.
-            QCOMPARE(f.dialogs().all, QStringList());
+            // The trash's failure is not the capture's: the image is saved, and
+            // the cap's failure is told once, at the first capture only.
+            QCOMPARE(f.dialogs().errors, QStringList());
+            QCOMPARE(f.dialogs().messages.size(), 1);
+            QVERIFY2(f.dialogs().messages.first().startsWith(QStringLiteral("画像サイズ合計管理")),
+                     qPrintable(f.dialogs().messages.first()));
             QCOMPARE(entries(images).size(), i);
             QCOMPARE(f.form().lb_PicList->count(), i);
         }
@@ -96,6 +100,7 @@ private slots:
         if (fault.endsWith("file"))
             QVERIFY(QFile::remove(trash));
         QTest::qWait(5);
+        f.dialogs().clear();
         runHandler([&] { f.form().CapSave(); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(images), QStringList());

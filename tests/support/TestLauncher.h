@@ -11,10 +11,12 @@ public:
         QString program;
         QStringList arguments;
         QString workingFolder;
+        QStringList environment;
     };
     void openWithDefault(const QString& path) override { opened.append(path); }
-    void startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override {
-        started.push_back({program, arguments, workingFolder});
+    void startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                      const QStringList& environment) override {
+        started.push_back({program, arguments, workingFolder, environment});
     }
     QStringList opened;
     std::vector<Start> started;

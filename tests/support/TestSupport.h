@@ -32,6 +32,11 @@ private:
 
 // The file's bytes; empty when it is missing or cannot be read.
 QByteArray readFile(const QString& path);
+// Writes a file (its folder made first), executable for its owner when asked;
+// false when it could not be written.
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
+// The id of the program's main window (X class "TForm1") once one is mapped; "" when none came.
+QString waitForMainWindow(int timeoutMs = 20000);
 // Runs a program to its end; returns its exit code (-1 when it could not start).
 int run(const QString& program, const QStringList& args, QByteArray* out = nullptr, int timeoutMs = 30000);
 // xdotool with the given arguments.
