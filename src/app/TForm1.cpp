@@ -5,7 +5,7 @@
 #include "app/AppPaths.h"
 #include "app/FotomaruError.h"
 #include "app/HandlerGuard.h"
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/WindowGeometry.h"
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
@@ -33,7 +33,10 @@ TForm4* Form4 = nullptr;
 TForm5* Form5 = nullptr;
 QString sEditorAppPath;
 
-TForm1::TForm1(const QStringList& arguments, QWidget* parent) : QWidget(parent), arguments_(arguments) {
+TForm1::TForm1(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent),
+      arguments_(arguments),
+      settings_(std::make_unique<SettingsStore>(AppPaths::settingsFilePath(), dialogs())) {
     Form1 = this;
     buildLayout();
     connectHandlers();
@@ -211,10 +214,8 @@ void TForm1::startupSequence() {
     defaultTop_ = int(std::floor(workArea.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0));
     defaultLeft_ = int(std::floor(workArea.width() / 2.0 - WindowGeometry::kDesignedOuterWidth / 2.0));
     // 9. Restore the settings.
-    {
-        const SettingsReader settings;
-        restoreSettings(settings);
-    }
+    settings_->load();
+    restoreSettings(*settings_);
     // 10. The interval timer's interval, and its controls.
     applyTimerInterval();
     updateTimerControls();
@@ -242,73 +243,73 @@ void TForm1::startupSequence() {
     // 19. Hint timing is set application-wide by the style (200 ms / 10000 ms).
 }
 
-void TForm1::restoreSettings(const SettingsReader& settings) {
+void TForm1::restoreSettings(const SettingsStore& settings) {
     // 9.1 Timer unit.
-    blTimerSecMode = settings.read(Keys::blTimerSecMode);
+    blTimerSecMode = settings.value(Setting::timerInSeconds);
     showTimerUnit();
     // 9.2 Geometry, applied as stored; only the size limits clamp it.
-    geometry_->apply(settings.readInt(Keys::Top2, defaultTop_), settings.readInt(Keys::Left2, defaultLeft_),
-                     settings.read(Keys::ClientHeight2), settings.read(Keys::ClientWidth2));
+    geometry_->apply(settings.value(Setting::windowTop, defaultTop_), settings.value(Setting::windowLeft, defaultLeft_),
+                     settings.value(Setting::clientHeight), settings.value(Setting::clientWidth));
     // 9.3 Image folder.
-    sImageSaveDir = settings.read(Keys::Folder);
+    sImageSaveDir = settings.value(Setting::imageFolder);
     lbl_Folder->setText(sImageSaveDir);
     // 9.4 Fixed rectangle.
-    iCapLeft = settings.read(Keys::X);
-    iCapTop = settings.read(Keys::Y);
-    iCapHeight = settings.read(Keys::H);
-    iCapWidth = settings.read(Keys::W);
+    iCapLeft = settings.value(Setting::rectangleLeft);
+    iCapTop = settings.value(Setting::rectangleTop);
+    iCapHeight = settings.value(Setting::rectangleHeight);
+    iCapWidth = settings.value(Setting::rectangleWidth);
     lbl_XYWH->setText(QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4").arg(iCapLeft).arg(iCapTop).arg(iCapWidth).arg(iCapHeight));
     lbl_XYWH->adjustSize();
     // 9.5 Hotkey selections; an index a list does not hold leaves it without a selection.
     auto select = [](QComboBox* list, int index) {
         list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
     };
-    select(cb_Key1, settings.read(Keys::Key1Number));
-    select(cb_KeyAdd1, settings.read(Keys::Key1AddNumber));
-    select(cb_Key2, settings.read(Keys::Key2Number));
-    select(cb_KeyAdd2, settings.read(Keys::Key2AddNumber));
-    select(cb_Key3, settings.read(Keys::Key3Number));
-    select(cb_KeyAdd3, settings.read(Keys::Key3AddNumber));
+    select(cb_Key1, settings.value(Setting::fixedRectangleKey));
+    select(cb_KeyAdd1, settings.value(Setting::fixedRectangleModifier));
+    select(cb_Key2, settings.value(Setting::markedRegionKey));
+    select(cb_KeyAdd2, settings.value(Setting::markedRegionModifier));
+    select(cb_Key3, settings.value(Setting::wholeDesktopKey));
+    select(cb_KeyAdd3, settings.value(Setting::wholeDesktopModifier));
     copyHotkeySelections();
     // 9.6 Image format.
-    select(cb_PNGorJPG, settings.read(Keys::PNGorJPGNumber));
+    select(cb_PNGorJPG, settings.value(Setting::imageFormat));
     // 9.7 Interval; an entry the list does not hold falls back to the default entry.
-    const int timerNumber = settings.read(Keys::TimerNumber);
+    const int timerNumber = settings.value(Setting::timerEntry);
     cb_Timer->setCurrentIndex(timerNumber >= 0 && timerNumber < cb_Timer->count() ? timerNumber
-                                                                                   : Keys::TimerNumber.def);
+                                                                                   : Setting::timerEntry.fallback);
     iTimerMin = cb_Timer->currentText().toInt();
     // 9.8 Interval timer on/off (checking runs chk_TimerClick).
-    chk_Timer->setChecked(settings.read(Keys::TimerEnabled));
+    chk_Timer->setChecked(settings.value(Setting::timerOn));
     updateTimerControls();
     // 9.9 Sound.
     restoreSoundChoice(settings);
     // 9.10 Size cap (checking runs chk_CapaClick, which shows its notice).
-    chk_Capa->setChecked(settings.read(Keys::FolderCapacityEnabled));
-    edt_Capa->setText(QString::number(settings.read(Keys::FolderCapacitySize)));
+    chk_Capa->setChecked(settings.value(Setting::sizeCapOn));
+    edt_Capa->setText(QString::number(settings.value(Setting::sizeCapMegabytes)));
     // 9.11 Clipboard copies.
-    cb_Key1_ToClipboard->setChecked(settings.read(Keys::ToClipboard1Enabled));
-    cb_Key2_ToClipboard->setChecked(settings.read(Keys::ToClipboard2Enabled));
-    cb_Key3_ToClipboard->setChecked(settings.read(Keys::ToClipboard3Enabled));
+    cb_Key1_ToClipboard->setChecked(settings.value(Setting::fixedRectangleToClipboard));
+    cb_Key2_ToClipboard->setChecked(settings.value(Setting::markedRegionToClipboard));
+    cb_Key3_ToClipboard->setChecked(settings.value(Setting::wholeDesktopToClipboard));
     // 9.12 Editing program (a change to the second item runs rdo_EditorClick).
-    rdo_Editor->setItemIndex(settings.read(Keys::EditorAppRadio));
-    sEditorAppPath = settings.read(Keys::EditorAppPath);
+    rdo_Editor->setItemIndex(settings.value(Setting::editorChoice));
+    sEditorAppPath = settings.value(Setting::editorProgram);
     lbl_Editor->setText(QFileInfo(sEditorAppPath).fileName());
     btn_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
     lbl_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
     // 9.13 Game client.
-    chk_ExecUO->setChecked(settings.read(Keys::ExecUOEnabled));
-    sExecUOPath = settings.read(Keys::ExecUOApp);
+    chk_ExecUO->setChecked(settings.value(Setting::launchGameAtStart));
+    sExecUOPath = settings.value(Setting::gameProgram);
     lbl_ExecUO->setText(QFileInfo(sExecUOPath).fileName());
     btn_ExecUO->setEnabled(chk_ExecUO->isChecked());
     lbl_ExecUO->setEnabled(chk_ExecUO->isChecked());
     // 9.14 Random sound.
-    chF2RND = settings.read(Keys::chF2RND);
-    chF2RND1 = settings.read(Keys::chF2RND1);
-    chF2RND2 = settings.read(Keys::chF2RND2);
-    chF2RND3 = settings.read(Keys::chF2RND3);
-    chF2RND4 = settings.read(Keys::chF2RND4);
+    chF2RND = settings.value(Setting::randomSoundOn);
+    chF2RND1 = settings.value(Setting::randomSoundFolder1);
+    chF2RND2 = settings.value(Setting::randomSoundFolder2);
+    chF2RND3 = settings.value(Setting::randomSoundFolder3);
+    chF2RND4 = settings.value(Setting::randomSoundFolder4);
     // 9.15 Theme.
-    sThemeName = settings.read(Keys::sThemeName);
+    sThemeName = settings.value(Setting::themeName);
     if (sThemeName.isEmpty())
         sThemeName = QStringLiteral("Windows");
     applyStoredTheme();
@@ -317,12 +318,12 @@ void TForm1::restoreSettings(const SettingsReader& settings) {
 void TForm1::FormClose() {
     const QPoint pos = geometry_->framePosition();
     const QSize client = geometry_->clientSize();
-    writeSettings([&](SettingsWriter& w) {
-        w.writeInt(Keys::Top2, pos.y());
-        w.writeInt(Keys::Left2, pos.x());
-        w.write(Keys::ClientHeight2, client.height());
-        w.write(Keys::ClientWidth2, client.width());
-        w.write(Keys::sThemeName, sThemeName);
+    settings().change([&](SettingsChange& w) {
+        w.set(Setting::windowTop, pos.y());
+        w.set(Setting::windowLeft, pos.x());
+        w.set(Setting::clientHeight, client.height());
+        w.set(Setting::clientWidth, client.width());
+        w.set(Setting::themeName, sThemeName);
     });
 }
 

@@ -19,7 +19,7 @@ class TEdit;
 class TLabel;
 class TListBox;
 class TRadioGroup;
-class SettingsReader;
+class SettingsStore;
 class MediaPlayer;
 class HotkeyGrabber;
 class TForm2;
@@ -132,7 +132,7 @@ public:
     void btn_PlayClick();
     void lbl_SoundRndClick();
     void fillSoundList();                                   // creation steps 5 (sounds) and 6
-    void restoreSoundChoice(const SettingsReader& settings);  // creation step 9.9
+    void restoreSoundChoice(const SettingsStore& settings);  // creation step 9.9
     void updateSoundControls();
 
     // ---- System integration (integration/) ----
@@ -150,6 +150,8 @@ public:
     void selectStoredTheme();  // creation step 17
 
     WindowGeometry& windowGeometry() { return *geometry_; }
+    // The settings file.
+    SettingsStore& settings() { return *settings_; }
     // Default geometry, computed by the creation sequence (step 8).
     int defaultTop() const { return defaultTop_; }
     int defaultLeft() const { return defaultLeft_; }
@@ -255,13 +257,14 @@ private:
     void buildLayout();
     void connectHandlers();
     void assignHints();
-    void restoreSettings(const SettingsReader& settings);
+    void restoreSettings(const SettingsStore& settings);
     void startupSequence();
     bool formClosed_ = false;
     bool sizeCapFailureReported_ = false;
     bool inCreation_ = false;
     QStringList arguments_;
     std::unique_ptr<WindowGeometry> geometry_;
+    std::unique_ptr<SettingsStore> settings_;
     int defaultTop_ = 0;
     int defaultLeft_ = 0;
 };

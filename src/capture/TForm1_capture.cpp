@@ -1,6 +1,6 @@
 // The capture and save pipeline: CapSave, the shared encode-copy-save step, and
 // the settings of the image format and the three clipboard check boxes.
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "capture/CaptureCut.h"
 #include "capture/CaptureMessages.h"
@@ -106,14 +106,14 @@ void TForm1::encodeCopySave(const QImage& captureImage, const QDateTime& grabbed
 }
 
 void TForm1::cb_PNGorJPGChange() {
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::PNGorJPGNumber, cb_PNGorJPG->currentIndex()); });
+    settings().set(Setting::imageFormat, cb_PNGorJPG->currentIndex());
 }
 void TForm1::cb_Key1_ToClipboardClick() {
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::ToClipboard1Enabled, cb_Key1_ToClipboard->isChecked()); });
+    settings().set(Setting::fixedRectangleToClipboard, cb_Key1_ToClipboard->isChecked());
 }
 void TForm1::cb_Key2_ToClipboardClick() {
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::ToClipboard2Enabled, cb_Key2_ToClipboard->isChecked()); });
+    settings().set(Setting::markedRegionToClipboard, cb_Key2_ToClipboard->isChecked());
 }
 void TForm1::cb_Key3_ToClipboardClick() {
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::ToClipboard3Enabled, cb_Key3_ToClipboard->isChecked()); });
+    settings().set(Setting::wholeDesktopToClipboard, cb_Key3_ToClipboard->isChecked());
 }

@@ -1,5 +1,5 @@
 // The fixed rectangle chosen in the region picker, and the each-time capture.
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
@@ -43,11 +43,11 @@ void TForm1::btn_SetRectClick() {
     iCapWidth = r.width();
     lbl_XYWH->setText(CaptureSteps::rectangleText(iCapLeft, iCapTop, iCapWidth, iCapHeight));
     lbl_XYWH->adjustSize();
-    writeSettings([&](SettingsWriter& w) {
-        w.write(Keys::X, iCapLeft);
-        w.write(Keys::Y, iCapTop);
-        w.write(Keys::H, iCapHeight);
-        w.write(Keys::W, iCapWidth);
+    settings().change([&](SettingsChange& w) {
+        w.set(Setting::rectangleLeft, iCapLeft);
+        w.set(Setting::rectangleTop, iCapTop);
+        w.set(Setting::rectangleHeight, iCapHeight);
+        w.set(Setting::rectangleWidth, iCapWidth);
     });
 }
 

@@ -1,6 +1,6 @@
 // Capture buttons, their delays, and the interval timer.
 #include "app/HandlerGuard.h"
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
@@ -125,11 +125,11 @@ void TForm1::chk_TimerClick() {
         Timer1->start();  // a new full interval
     else
         Timer1->stop();
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::TimerEnabled, chk_Timer->isChecked()); });
+    settings().set(Setting::timerOn, chk_Timer->isChecked());
 }
 
 void TForm1::cb_TimerChange() {
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::TimerNumber, cb_Timer->currentIndex()); });
+    settings().set(Setting::timerEntry, cb_Timer->currentIndex());
     iTimerMin = cb_Timer->currentText().toInt();
     applyTimerInterval();
 }
@@ -139,7 +139,7 @@ void TForm1::lbl_TimerMouseDown(Qt::MouseButton button) {
     if (button != Qt::RightButton || !queryPointer().shift)
         return;
     const bool secondsMode = !blTimerSecMode;
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::blTimerSecMode, secondsMode); });
+    settings().set(Setting::timerInSeconds, secondsMode);
     blTimerSecMode = secondsMode;
     showTimerUnit();
     dialogs().showMessage(secondsMode ? TimerList::secondsModeMessage() : TimerList::minutesModeMessage());

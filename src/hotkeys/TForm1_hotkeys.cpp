@@ -1,6 +1,6 @@
 // The three system-wide hotkeys: lists, registration, duplicate warning, dispatch.
 #include "app/HandlerGuard.h"
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "hotkeys/AtomTable.h"
 #include "hotkeys/HotkeyGrabber.h"
@@ -18,21 +18,21 @@ struct Slot {
     int& id;
     QComboBox* keyList;
     QComboBox* modifierList;
-    const Keys::IntKey& keySetting;
-    const Keys::IntKey& modifierSetting;
+    const IntSetting& keySetting;
+    const IntSetting& modifierSetting;
 };
 
 Slot slotOf(TForm1& f, int slot) {
     switch (slot) {
     case 1:
-        return {f.int_cb_Key1, f.int_cb_KeyAdd1, f.RegistHotKeyID1, f.cb_Key1, f.cb_KeyAdd1, Keys::Key1Number,
-                Keys::Key1AddNumber};
+        return {f.int_cb_Key1, f.int_cb_KeyAdd1, f.RegistHotKeyID1, f.cb_Key1, f.cb_KeyAdd1, Setting::fixedRectangleKey,
+                Setting::fixedRectangleModifier};
     case 2:
-        return {f.int_cb_Key2, f.int_cb_KeyAdd2, f.RegistHotKeyID2, f.cb_Key2, f.cb_KeyAdd2, Keys::Key2Number,
-                Keys::Key2AddNumber};
+        return {f.int_cb_Key2, f.int_cb_KeyAdd2, f.RegistHotKeyID2, f.cb_Key2, f.cb_KeyAdd2, Setting::markedRegionKey,
+                Setting::markedRegionModifier};
     default:
-        return {f.int_cb_Key3, f.int_cb_KeyAdd3, f.RegistHotKeyID3, f.cb_Key3, f.cb_KeyAdd3, Keys::Key3Number,
-                Keys::Key3AddNumber};
+        return {f.int_cb_Key3, f.int_cb_KeyAdd3, f.RegistHotKeyID3, f.cb_Key3, f.cb_KeyAdd3, Setting::wholeDesktopKey,
+                Setting::wholeDesktopModifier};
     }
 }
 
@@ -54,9 +54,9 @@ void registerSlot(TForm1& f, int slot) {
 // A change of either list of a slot: store both selections, release, copy all six, register.
 void changeSlot(TForm1& f, int slot) {
     const Slot s = slotOf(f, slot);
-    writeSettings([&](SettingsWriter& w) {
-        w.write(s.keySetting, s.keyList->currentIndex());
-        w.write(s.modifierSetting, s.modifierList->currentIndex());
+    f.settings().change([&](SettingsChange& w) {
+        w.set(s.keySetting, s.keyList->currentIndex());
+        w.set(s.modifierSetting, s.modifierList->currentIndex());
     });
     f.releaseHotKey(slot);
     f.copyHotkeySelections();

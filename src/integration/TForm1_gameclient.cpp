@@ -1,5 +1,5 @@
 // The game client: started together with the program unless it already runs.
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TLabel.h"
 #include "integration/GameClient.h"
@@ -20,7 +20,7 @@ bool TForm1::blExecUO() {
 void TForm1::chk_ExecUOClick() {
     btn_ExecUO->setEnabled(chk_ExecUO->isChecked());
     lbl_ExecUO->setEnabled(chk_ExecUO->isChecked());
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::ExecUOEnabled, chk_ExecUO->isChecked()); });
+    settings().set(Setting::launchGameAtStart, chk_ExecUO->isChecked());
 }
 
 void TForm1::btn_ExecUOClick() {
@@ -31,7 +31,7 @@ void TForm1::btn_ExecUOClick() {
         return;
     sExecUOPath = *chosen;
     lbl_ExecUO->setText(QFileInfo(sExecUOPath).fileName());
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::ExecUOApp, sExecUOPath); });
+    settings().set(Setting::gameProgram, sExecUOPath);
 }
 
 void TForm1::launchGameClientAtStartup() {

@@ -1,6 +1,6 @@
 // The image folder, the image list with count and total size, and the size cap.
 #include "app/FotomaruError.h"
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
@@ -136,7 +136,7 @@ void TForm1::btn_FolderClick() {
     QString folder = QDir::cleanPath(*chosen);  // no trailing "/" unless it is the root
     lbl_Folder->setText(folder);
     sImageSaveDir = folder;
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::Folder, sImageSaveDir); });
+    settings().set(Setting::imageFolder, sImageSaveDir);
     CountImages();
 }
 
@@ -147,7 +147,7 @@ void TForm1::btn_OpenFolderClick() {
 
 void TForm1::chk_CapaClick() {
     edt_Capa->setEnabled(chk_Capa->isChecked());
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::FolderCapacityEnabled, chk_Capa->isChecked()); });
+    settings().set(Setting::sizeCapOn, chk_Capa->isChecked());
     if (chk_Capa->isChecked())
         dialogs().showMessage(QStringLiteral("自動削除機能がオンになりました。\n\r消えて困る画像は保存フォルダから移動しておいてください。\n\r(削除された画像はゴミ箱に入ります)"));
 }
@@ -166,5 +166,5 @@ void TForm1::edt_CapaExit() {
 
 void TForm1::edt_CapaMouseLeave() {
     const int value = normaliseCapacity(edt_Capa);
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::FolderCapacitySize, value); });
+    settings().set(Setting::sizeCapMegabytes, value);
 }

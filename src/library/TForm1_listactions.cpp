@@ -1,5 +1,5 @@
 // Actions on the image list entries and the editing program choice.
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "platform/WindowStyle.h"
 #include "app/widgets/TLabel.h"
@@ -119,7 +119,7 @@ void TForm1::RadioEditorSettings() {
     const int index = rdo_Editor->itemIndex();
     btn_Editor->setEnabled(index != 0);
     lbl_Editor->setEnabled(index != 0);
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::EditorAppRadio, index); });
+    settings().set(Setting::editorChoice, index);
 }
 
 void TForm1::btn_EditorClick() {
@@ -130,5 +130,5 @@ void TForm1::btn_EditorClick() {
         return;
     sEditorAppPath = QFileInfo(*chosen).absoluteFilePath();
     lbl_Editor->setText(QFileInfo(sEditorAppPath).fileName());
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::EditorAppPath, sEditorAppPath); });
+    settings().set(Setting::editorProgram, sEditorAppPath);
 }

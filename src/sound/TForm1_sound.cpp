@@ -1,6 +1,6 @@
 // The capture sound: sound list, playback, random sound.
 #include "app/AppPaths.h"
-#include "app/Settings.h"
+#include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TLabel.h"
 #include "platform/DialogService.h"
@@ -73,17 +73,17 @@ int TForm1::FileSearchMP3(const QString& SearchDir, const QString& SearchName) {
     return count;
 }
 
-void TForm1::restoreSoundChoice(const SettingsReader& settings) {
-    chk_Sound->setChecked(settings.read(Keys::SoundEnabled));
+void TForm1::restoreSoundChoice(const SettingsStore& settings) {
+    chk_Sound->setChecked(settings.value(Setting::soundOn));
     cmb_Sound->setCurrentIndex(0);
-    const int stored = SoundTable::findSoundEntry(entriesOf(cmb_Sound), settings.read(Keys::SoundName));
+    const int stored = SoundTable::findSoundEntry(entriesOf(cmb_Sound), settings.value(Setting::soundName));
     if (stored >= 0)
         cmb_Sound->setCurrentIndex(stored);
     const int index = cmb_Sound->currentIndex();
     if (index >= kBuiltInCount)
         player(MediaPlayer1).FileName = slMP3.at(index - kBuiltInCount);
-    if (settings.has(Keys::SoundNumber))
-        writeSettings([](SettingsWriter& w) { w.remove(Keys::SoundNumber); });
+    if (settings.contains(Setting::soundNumber))
+        this->settings().change([](SettingsChange& c) { c.remove(Setting::soundNumber); });
     updateSoundControls();
 }
 
@@ -145,7 +145,7 @@ void TForm1::RndSetting() {
         dialogs().showMessage(
             QStringLiteral("選択されたフォルダにMP3が含まれていないため、\n\rランダム撮影音設定をオフに切り替えました"));
         chF2RND = false;
-        writeSettings([](SettingsWriter& w) { w.write(Keys::chF2RND, false); });
+        settings().set(Setting::randomSoundOn, false);
         // The folder choices stay as they are. At start-up the dialog does not
         // exist yet; it will load the corrected switch itself.
         if (Form4)
@@ -173,7 +173,7 @@ void TForm1::chk_SoundClick() {
     updateSoundControls();
     if (cmb_Sound->currentIndex() < 0)
         cmb_Sound->setCurrentIndex(0);
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::SoundEnabled, chk_Sound->isChecked()); });
+    settings().set(Setting::soundOn, chk_Sound->isChecked());
 }
 
 void TForm1::cmb_SoundChange() {
@@ -182,7 +182,7 @@ void TForm1::cmb_SoundChange() {
         return;
     const bool isMp3 = index >= kBuiltInCount;
     const QString value = isMp3 ? slMP3.at(index - kBuiltInCount) : cmb_Sound->itemText(index);
-    writeSettings([&](SettingsWriter& w) { w.write(Keys::SoundName, value); });
+    settings().set(Setting::soundName, value);
     if (isMp3)
         player(MediaPlayer1).FileName = value;
 }
@@ -201,12 +201,12 @@ void TForm1::lbl_SoundRndClick() {
         Form4->exec();
     if (wasOnTop)
         WindowStyle::setStayOnTop(this, true);
-    writeSettings([&](SettingsWriter& w) {
-        w.write(Keys::chF2RND, chF2RND);
-        w.write(Keys::chF2RND1, chF2RND1);
-        w.write(Keys::chF2RND2, chF2RND2);
-        w.write(Keys::chF2RND3, chF2RND3);
-        w.write(Keys::chF2RND4, chF2RND4);
+    settings().change([&](SettingsChange& w) {
+        w.set(Setting::randomSoundOn, chF2RND);
+        w.set(Setting::randomSoundFolder1, chF2RND1);
+        w.set(Setting::randomSoundFolder2, chF2RND2);
+        w.set(Setting::randomSoundFolder3, chF2RND3);
+        w.set(Setting::randomSoundFolder4, chF2RND4);
     });
     RndSetting();
 }
