@@ -27,7 +27,8 @@
 #include "capture/PngRowFilter.h"
 #include "capture/SafeFileWriter.h"
 #include "platform/DialogService.h"
-#include "platform/ScreenGrabber.h"
+#include "platform/PlatformLoader.h"
+#include "platform/X11ScreenGrabber.h"
 #include "app/AppPaths.h"
 #include "app/TForm1.h"
 #include "app/widgets/TListBox.h"
@@ -109,7 +110,7 @@ std::string sizeTag(const QSize& s) {
 // ---------------------------------------------------------------- scene
 
 int runScene(const Args& a) {
-    const QRect desktop = ScreenGrabber::desktopRect();
+    const QRect desktop = X11ScreenGrabber().desktopRect();
     if (desktop.isEmpty()) {
         std::fprintf(stderr, "scene: no X display\n");
         return 1;
@@ -230,9 +231,10 @@ int runPipeline(const Args& a) {
     qint64 fileBytes = 0;
     QImage lastFrame;
     QSize size;
+    X11ScreenGrabber screen;
     for (int r = 0; r <= runs; ++r) {  // run 0 makes the shared memory segment: reported apart
         const double t0 = nowMs();
-        const QImage snapshot = ScreenGrabber::grabDesktop();
+        const QImage snapshot = screen.grabDesktop();
         const double t1 = nowMs();
         const QImage image = cutCapture(snapshot, CaptureRect{0, 0, snapshot.width(), snapshot.height()});
         const double t2 = nowMs();
@@ -555,8 +557,9 @@ int runCount(const Args& a) {
     const int runs = a.getInt("runs", 7);
     QTemporaryDir root;
     // The program as installed in a folder of its own: settings beside the executable.
-    AppPaths::setExecutablePathForTests(root.filePath(QStringLiteral("Fotomaru")));
-    setDialogService(std::make_unique<QuietDialogs>());
+    const QString executable = root.filePath(QStringLiteral("Fotomaru"));
+    PlatformServices platform = loadPlatform(QCoreApplication::applicationFilePath());
+    platform.replaceDialogs(std::make_unique<QuietDialogs>());
     std::printf("count: CountImages (the image list refilled from the folder), %d runs each\n", runs);
     std::map<int, double> medians;
     for (int files : {1000, 3000, 10000}) {
@@ -564,12 +567,12 @@ int runCount(const Args& a) {
         QDir().mkpath(dir);
         makeImageFolder(dir, files);
         {
-            QFile settings(AppPaths::settingsFilePath());
+            QFile settings(AppPaths::settingsFilePathFor(executable));
             if (!settings.open(QIODevice::WriteOnly))
                 return 1;
             settings.write("[System]\nFolder=" + dir.toUtf8() + "\n");
         }
-        TForm1 form({});
+        TForm1 form({}, platform, executable);
         std::vector<double> times, cpu;
         for (int r = 0; r < runs; ++r) {
             const double c0 = Stats::cpuMs(), t0 = nowMs();

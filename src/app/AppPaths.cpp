@@ -1,33 +1,15 @@
 #include "app/AppPaths.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-
-namespace {
-QString& overridePath() {
-    static QString path;
-    return path;
-}
-}  // namespace
 
 namespace AppPaths {
 
-QString executablePath() {
-    if (!overridePath().isEmpty())
-        return overridePath();
-    return QCoreApplication::applicationFilePath();
+QString settingsFilePathFor(const QString& executable) {
+    return executable + QStringLiteral("_ユーザー設定.ini");
 }
 
-QString executableDir() {
-    return QFileInfo(executablePath()).absolutePath();
-}
-
-QString settingsFilePath() {
-    return executablePath() + QStringLiteral("_ユーザー設定.ini");
-}
-
-void setExecutablePathForTests(const QString& path) {
-    overridePath() = path;
+QString soundFoldersOf(const QString& executable) {
+    return QFileInfo(executable).absolutePath() + QStringLiteral("/mp3");
 }
 
 }  // namespace AppPaths

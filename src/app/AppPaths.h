@@ -1,19 +1,13 @@
 #pragma once
 #include <QString>
 
-// Where the program's own files are: the settings file beside the executable
-// and the sound folders under it.
+// Where the program's own files are, from the path of its executable: the
+// settings file beside it and the sound folders under its folder.
 namespace AppPaths {
 
-// Full path of the running executable.
-QString executablePath();
-// Folder of the executable, without a trailing "/".
-QString executableDir();
 // The executable's full path followed by "_ユーザー設定.ini".
-QString settingsFilePath();
-
-// Tests run the windows inside a test executable; they name the executable
-// path the program should act as (its settings file and sound folders follow).
-void setExecutablePathForTests(const QString& path);
+QString settingsFilePathFor(const QString& executable);
+// The folder that holds the sound folders "1".."4": "<folder of the executable>/mp3".
+QString soundFoldersOf(const QString& executable);
 
 }  // namespace AppPaths

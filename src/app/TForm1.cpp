@@ -3,8 +3,8 @@
 #include "app/TForm1.h"
 
 #include "app/AppPaths.h"
-#include "app/FotomaruError.h"
-#include "app/HandlerGuard.h"
+#include "platform/FotomaruError.h"
+#include "platform/HandlerGuard.h"
 #include "app/SettingsStore.h"
 #include "app/WindowGeometry.h"
 #include "app/widgets/TEdit.h"
@@ -12,7 +12,8 @@
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TRadioGroup.h"
 #include "capture/TimerList.h"
-#include "hotkeys/HotkeyGrabber.h"
+#include "platform/HotkeyGrabber.h"
+#include "platform/PlatformServices.h"
 #include "sound/MediaPlayer.h"
 
 #include <QApplication>
@@ -33,10 +34,13 @@ TForm4* Form4 = nullptr;
 TForm5* Form5 = nullptr;
 QString sEditorAppPath;
 
-TForm1::TForm1(const QStringList& arguments, QWidget* parent)
+TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const QString& executablePath,
+               QWidget* parent)
     : QWidget(parent),
       arguments_(arguments),
-      settings_(std::make_unique<SettingsStore>(AppPaths::settingsFilePath(), dialogs())) {
+      platform_(platform),
+      executablePath_(executablePath),
+      settings_(std::make_unique<SettingsStore>(AppPaths::settingsFilePathFor(executablePath), platform.dialogs())) {
     Form1 = this;
     buildLayout();
     connectHandlers();
@@ -51,7 +55,7 @@ TForm1::~TForm1() {
     // run on the half-destroyed window.
     for (QObject* child : findChildren<QObject*>())
         child->disconnect(this);
-    runHandler([this] { FormDestroy(); });
+    runHandler(platform_.dialogs(), [this] { FormDestroy(); });
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -63,7 +67,7 @@ TForm1::~TForm1() {
         if (inCreation_)                                               \
             handler();                                                 \
         else                                                           \
-            runHandler([this] { handler(); });                         \
+            runHandler(platform_.dialogs(), [this] { handler(); });                         \
     })
 
 void TForm1::connectHandlers() {
@@ -108,13 +112,13 @@ void TForm1::connectHandlers() {
     ON(lbl_ExecUO, &TLabel::clicked, btn_OpenFolderClick);
     ON(lbl_SoundRnd, &TLabel::clicked, lbl_SoundRndClick);
     connect(lbl_TimerMinSec, &TLabel::mouseDown, this,
-            [this](Qt::MouseButton b) { runHandler([&] { lbl_TimerMouseDown(b); }); });
+            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lbl_TimerMouseDown(b); }); });
     connect(Label6, &TLabel::mouseDown, this,
-            [this](Qt::MouseButton b) { runHandler([&] { lbl_TimerMouseDown(b); }); });
+            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lbl_TimerMouseDown(b); }); });
     // Image list and size cap field.
     ON(lb_PicList, &TListBox::dblClick, lb_PicListDblClick);
     connect(lb_PicList, &TListBox::mouseDown, this,
-            [this](Qt::MouseButton b) { runHandler([&] { lb_PicListMouseDown(b); }); });
+            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lb_PicListMouseDown(b); }); });
     ON(edt_Capa, &TEdit::exited, edt_CapaExit);
     ON(edt_Capa, &TEdit::mouseLeft, edt_CapaMouseLeave);
     // Timers.
@@ -182,9 +186,9 @@ void TForm1::FormCreate() {
     try {
         startupSequence();
     } catch (const FotomaruError& e) {
-        dialogs().showError(e.message());
+        platform_.dialogs().showError(e.message());
     } catch (const std::exception& e) {
-        dialogs().showError(QString::fromLocal8Bit(e.what()));
+        platform_.dialogs().showError(QString::fromLocal8Bit(e.what()));
     }
     inCreation_ = false;
 }
@@ -359,14 +363,14 @@ void TForm1::closeEvent(QCloseEvent* e) {
     // Closing is never refused; a failed write is shown and the program ends all the same.
     if (!formClosed_) {
         formClosed_ = true;
-        runHandler([this] { FormClose(); });
+        runHandler(platform_.dialogs(), [this] { FormClose(); });
     }
     e->accept();
 }
 
 bool TForm1::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
-        runHandler([this] { FormActivate(); });
+        runHandler(platform_.dialogs(), [this] { FormActivate(); });
     return QWidget::event(e);
 }
 

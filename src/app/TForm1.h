@@ -22,6 +22,7 @@ class TRadioGroup;
 class SettingsStore;
 class MediaPlayer;
 class HotkeyGrabber;
+class PlatformServices;
 class TForm2;
 class TForm4;
 class TForm5;
@@ -43,7 +44,10 @@ class TForm1 : public QWidget {
 public:
     // Builds the designed layout, then runs the creation sequence (FormCreate).
     // `arguments` are the command-line arguments without the program path.
-    explicit TForm1(const QStringList& arguments, QWidget* parent = nullptr);
+    // `executablePath` names the program this window acts for (its settings
+    // file and sound folders follow from it).
+    TForm1(const QStringList& arguments, PlatformServices& platform, const QString& executablePath,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // ---- Window life cycle (app/) ----
@@ -150,6 +154,7 @@ public:
     void selectStoredTheme();  // creation step 17
 
     WindowGeometry& windowGeometry() { return *geometry_; }
+    PlatformServices& platform() { return platform_; }
     // The settings file.
     SettingsStore& settings() { return *settings_; }
     // Default geometry, computed by the creation sequence (step 8).
@@ -263,6 +268,8 @@ private:
     bool sizeCapFailureReported_ = false;
     bool inCreation_ = false;
     QStringList arguments_;
+    PlatformServices& platform_;
+    QString executablePath_;
     std::unique_ptr<WindowGeometry> geometry_;
     std::unique_ptr<SettingsStore> settings_;
     int defaultTop_ = 0;

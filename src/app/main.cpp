@@ -4,8 +4,8 @@
 #include "app/FotomaruApplication.h"
 #include "app/TForm1.h"
 #include "library/TForm5.h"
-#include "platform/Clipboard.h"
-#include "platform/DialogService.h"
+#include "platform/PlatformLoader.h"
+#include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
 #include "sound/TForm4.h"
 
@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -29,7 +28,7 @@ int reportRunningElsewhere(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(displayText(text)));
     if (!display.isEmpty()) {
         QApplication app(argc, argv);
-        dialogs().showMessage(text);
+        QtDialogService().showMessage(text);
     }
     return 1;
 }
@@ -38,8 +37,8 @@ int reportRunningElsewhere(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // Keeps a copied capture pasteable after the program has ended; nothing else.
-    if (argc > 1 && std::strcmp(argv[1], Clipboard::kHolderArgument) == 0)
-        return Clipboard::runHolder(argc, argv);
+    if (const std::optional<int> helperExit = runPlatformHelperMode(argc, argv))
+        return *helperExit;
 
     SingleInstanceLock instance(instanceLockName(QStringLiteral("Fotomaru"), qgetenv("DISPLAY")));
     if (instance.heldByAnother()) {
@@ -57,7 +56,11 @@ int main(int argc, char** argv) {
     FotomaruApplication app(argc, argv);
     setupApplicationLook();
 
-    auto* mainWindow = new TForm1(QCoreApplication::arguments().mid(1));
+    const QString executable = QCoreApplication::applicationFilePath();
+    PlatformServices platform = loadPlatform(executable);
+    app.setErrorBox(&platform.dialogs());
+
+    auto* mainWindow = new TForm1(QCoreApplication::arguments().mid(1), platform, executable);
     setWindowClassName(mainWindow, "fotomaru", "TForm1");
     Form4 = new TForm4(mainWindow);
     Form5 = new TForm5(mainWindow);
@@ -70,5 +73,6 @@ int main(int argc, char** argv) {
     delete Form4;
     Form4 = nullptr;
     delete mainWindow;
+    app.setErrorBox(nullptr);
     return 0;
 }

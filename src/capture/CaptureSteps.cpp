@@ -41,8 +41,8 @@ QString rectangleText(int left, int top, int width, int height) {
     return QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4").arg(left).arg(top).arg(width).arg(height);
 }
 
-std::optional<QImage> markAndCut(int delayMs, QDateTime* grabbedAt) {
-    auto picker = std::make_unique<TForm2>();
+std::optional<QImage> markAndCut(ScreenGrabber& screen, int delayMs, QDateTime* grabbedAt) {
+    auto picker = std::make_unique<TForm2>(screen);
     picker->grabDesktop();
     QDateTime moment = QDateTime::currentDateTime();
     if (picker->ShowModal() != TForm2::mrOk)

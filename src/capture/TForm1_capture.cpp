@@ -7,9 +7,7 @@
 #include "capture/ImageEncoders.h"
 #include "capture/ImageFileName.h"
 #include "capture/SafeFileWriter.h"
-#include "platform/Clipboard.h"
-#include "platform/DialogService.h"
-#include "platform/ScreenGrabber.h"
+#include "platform/PlatformServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,14 +24,14 @@ constexpr int kClipboardPngLevel = 1;
 // covers is grabbed, and the rectangle is cut from that part: the same pixels
 // as cut from a snapshot of the whole desktop, white where the rectangle
 // leaves the desktop.
-QImage cutFixedRectangle(const CaptureRect& rect, QDateTime* grabbedAt) {
+QImage cutFixedRectangle(ScreenGrabber& screen, const CaptureRect& rect, QDateTime* grabbedAt) {
     if (rect.isEmpty())
         return {};
     // No desktop reaches past 2^20 pixels: the clamped area covers the same part of it.
     const auto clamped = [](qint64 v) { return int(std::clamp<qint64>(v, 0, qint64(1) << 20)); };
     const QPoint from(clamped(rect.left), clamped(rect.top));
     const QRect area(from, QPoint(clamped(rect.right), clamped(rect.bottom)) - QPoint(1, 1));
-    const QImage part = ScreenGrabber::grabDesktopPart(area);
+    const QImage part = screen.grabDesktopPart(area);
     *grabbedAt = QDateTime::currentDateTime();
     return cutCapture(part, CaptureRect{rect.left - from.x(), rect.top - from.y(), rect.right - from.x(),
                                         rect.bottom - from.y()});
@@ -49,33 +47,33 @@ void TForm1::CapSave() {
     blPlaySound = false;
     const bool wholeDesktop = tTxtScshoType.contains(QStringLiteral("全画面"));
     if (!imageFolderUsable(sImageSaveDir)) {
-        dialogs().showMessage(CaptureMessages::folderMissing);
+        platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
     if (!wholeDesktop && iCapLeft == 0 && iCapTop == 0 && iCapWidth == 0 && iCapHeight == 0) {
         // The timer goes off before the message box opens, so that its ticks do
         // not pile up more boxes behind this one.
         stopIntervalTimer();
-        dialogs().showMessage(CaptureMessages::rectangleNotSet);
+        platform_.dialogs().showMessage(CaptureMessages::rectangleNotSet);
         return;
     }
     const CaptureRect fixed = CaptureRect::fromLeftTopSize(iCapLeft, iCapTop, iCapWidth, iCapHeight);
     if (!wholeDesktop && exceedsCaptureBound(fixed)) {
         // Refused like a missing rectangle: every tick would ask for the same gigabytes.
         stopIntervalTimer();
-        dialogs().showMessage(CaptureMessages::rectangleTooLarge(iCapWidth, iCapHeight));
+        platform_.dialogs().showMessage(CaptureMessages::rectangleTooLarge(iCapWidth, iCapHeight));
         return;
     }
     const bool copy = cb_Key1_ToClipboard->isChecked() || (wholeDesktop && cb_Key3_ToClipboard->isChecked());
     // The name carries the moment the screen was grabbed, not the end of the encoding.
     QDateTime grabbedAt;
     if (wholeDesktop) {
-        const QImage snapshot = ScreenGrabber::grabDesktop();
+        const QImage snapshot = platform_.screenGrabber().grabDesktop();
         grabbedAt = QDateTime::currentDateTime();
         encodeCopySave(cutCapture(snapshot, CaptureRect{0, 0, snapshot.width(), snapshot.height()}), grabbedAt,
                        copy);
     } else {
-        const QImage cut = cutFixedRectangle(fixed, &grabbedAt);
+        const QImage cut = cutFixedRectangle(platform_.screenGrabber(), fixed, &grabbedAt);
         encodeCopySave(cut, grabbedAt, copy);
     }
     CountImages();
@@ -97,12 +95,12 @@ void TForm1::encodeCopySave(const QImage& captureImage, const QDateTime& grabbed
     // memory itself) is free again for the next capture.
     bool copied = true;
     if (copyToClipboard)
-        copied = Clipboard::putImage(captureImage.copy(),
+        copied = platform_.clipboard().putImage(captureImage.copy(),
                                      format == ImageFormat::Png ? file : encodePng(captureImage, kClipboardPngLevel));
     const QString name = imageFileName(grabbedAt, tTxtScshoType, format);
     writeFileSafely(sImageSaveDir + QLatin1Char('/') + name, file);
     if (!copied)
-        dialogs().showError(CaptureMessages::clipboardFailed);
+        platform_.dialogs().showError(CaptureMessages::clipboardFailed);
 }
 
 void TForm1::cb_PNGorJPGChange() {

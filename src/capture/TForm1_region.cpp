@@ -5,7 +5,7 @@
 #include "capture/CaptureMessages.h"
 #include "capture/CaptureSteps.h"
 #include "capture/TForm2.h"
-#include "platform/DialogService.h"
+#include "platform/PlatformServices.h"
 
 #include <QCheckBox>
 
@@ -30,7 +30,7 @@ void TForm1::btn_SetRectClick() {
     CaptureSteps::blockingWait(200);
 
     // The snapshot is taken after the main window has gone.
-    auto picker = std::make_unique<TForm2>();
+    auto picker = std::make_unique<TForm2>(platform_.screenGrabber());
     picker->setCursor(Qt::CrossCursor);
     picker->grabDesktop();
     if (picker->ShowModal() != TForm2::mrOk)
@@ -54,7 +54,7 @@ void TForm1::btn_SetRectClick() {
 void TForm1::CropCapSave() {
     blPlaySound = false;
     if (!imageFolderUsable(sImageSaveDir)) {
-        dialogs().showMessage(CaptureMessages::folderMissing);
+        platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
     // The pending delay belongs to this capture alone: a capture started while
@@ -65,7 +65,7 @@ void TForm1::CropCapSave() {
 
     CaptureSteps::blockingWait(200);
     QDateTime grabbedAt;
-    const std::optional<QImage> cut = CaptureSteps::markAndCut(delay, &grabbedAt);
+    const std::optional<QImage> cut = CaptureSteps::markAndCut(platform_.screenGrabber(), delay, &grabbedAt);
     CaptureSteps::showWithoutActivating(this);
     if (cut) {
         tTxtScshoType = label;

@@ -1,12 +1,12 @@
 // Capture buttons, their delays, and the interval timer.
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
 #include "capture/CaptureSteps.h"
 #include "capture/TimerList.h"
-#include "platform/DialogService.h"
+#include "platform/PlatformServices.h"
 #include "platform/PointerState.h"
 
 #include <QCheckBox>
@@ -44,7 +44,7 @@ void TForm1::btn_ShotRectClick() {
 
 void TForm1::btn_CaptureClick() {
     if (!imageFolderUsable(sImageSaveDir)) {
-        dialogs().showMessage(CaptureMessages::folderMissing);
+        platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
     CaptureSteps::minimiseWindow(this);
@@ -68,7 +68,7 @@ void TForm1::btn_Capture10Click() {
 
 void TForm1::btn_3CaptureClick() {
     if (!imageFolderUsable(sImageSaveDir)) {
-        dialogs().showMessage(CaptureMessages::folderMissing);
+        platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
     CaptureSteps::minimiseWindow(this);
@@ -142,7 +142,7 @@ void TForm1::lbl_TimerMouseDown(Qt::MouseButton button) {
     settings().set(Setting::timerInSeconds, secondsMode);
     blTimerSecMode = secondsMode;
     showTimerUnit();
-    dialogs().showMessage(secondsMode ? TimerList::secondsModeMessage() : TimerList::minutesModeMessage());
+    platform_.dialogs().showMessage(secondsMode ? TimerList::secondsModeMessage() : TimerList::minutesModeMessage());
     cb_TimerChange();
 }
 
@@ -159,7 +159,7 @@ void TForm1::Timer1Timer() {
 
     if (!imageFolderUsable(sImageSaveDir)) {
         Timer1->stop();
-        dialogs().showMessage(CaptureMessages::folderMissing);
+        platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         stopIntervalTimer();
         return;
     }
@@ -167,11 +167,11 @@ void TForm1::Timer1Timer() {
         // The main window stays as it is: it may be part of the image.
         tTxtScshoType = QStringLiteral("固定範囲(タイマー)");
         // An error of a timed capture is shown; the timer keeps running.
-        runHandler([this] { CapSave(); });
+        runHandler(platform_.dialogs(), [this] { CapSave(); });
         return;
     }
     Timer1->stop();
-    dialogs().showMessage(CaptureMessages::rectangleNotSet);
+    platform_.dialogs().showMessage(CaptureMessages::rectangleNotSet);
     stopIntervalTimer();
 }
 

@@ -126,7 +126,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- TForm2 ----
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent) {
+TForm2::TForm2(ScreenGrabber& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
     setObjectName(QStringLiteral("Form2"));
     // Borderless, never placed or decorated by the window manager, above the rest.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
@@ -147,8 +147,8 @@ TForm2::~TForm2() {
 }
 
 void TForm2::grabDesktop() {
-    const QRect desktop = ScreenGrabber::desktopRect();
-    QImage picture = ScreenGrabber::grabDesktop();
+    const QRect desktop = screen_.desktopRect();
+    QImage picture = screen_.grabDesktop();
     desktop_ = QRect(desktop.topLeft(), picture.size());
     Image1->setPicture(std::move(picture));
     // Qt's geometry is in scaled pixels; the exact native placement follows when shown.

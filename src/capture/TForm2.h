@@ -11,6 +11,7 @@
 #include <optional>
 
 class QEventLoop;
+class ScreenGrabber;
 
 // A rectangle given by its edges; right and bottom are exclusive once normalised.
 struct TRect {
@@ -62,7 +63,7 @@ public:
     enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
     // Made without an owner, hidden; nothing is grabbed yet.
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit TForm2(ScreenGrabber& screen, QWidget* parent = nullptr);
     ~TForm2() override;
 
     // Places the window exactly on the virtual desktop and grabs the desktop
@@ -106,6 +107,7 @@ private:
     bool FDrawFlg = false;
     int modalResult_ = mrNone;
     QEventLoop* loop_ = nullptr;
+    ScreenGrabber& screen_;
     QRect desktop_;
     bool crossCursorSet_ = false;
 };

@@ -1,11 +1,10 @@
 // The three system-wide hotkeys: lists, registration, duplicate warning, dispatch.
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "hotkeys/AtomTable.h"
-#include "hotkeys/HotkeyGrabber.h"
 #include "hotkeys/HotkeyTables.h"
-#include "platform/DialogService.h"
+#include "platform/PlatformServices.h"
 
 #include <QComboBox>
 
@@ -45,7 +44,8 @@ void registerSlot(TForm1& f, int slot) {
     const unsigned modifiers = Hotkeys::modifierFlagsOf(s.modifier);
     s.id = globalAtoms().add(Hotkeys::atomName(slot));
     if (!f.hotkeyGrabber)
-        f.hotkeyGrabber = HotkeyGrabber::create([&f](int id) { runHandler([&] { f.WMHotKey(id); }); });
+        f.hotkeyGrabber =
+            f.platform().makeHotkeyGrabber([&f](int id) { runHandler(f.platform().dialogs(), [&] { f.WMHotKey(id); }); });
     // A refused combination simply never fires; the slot keeps its id.
     f.hotkeyGrabber->registerHotKey(s.id, modifiers, virtualKey);
     f.CheckKeySettings();
@@ -109,7 +109,7 @@ void TForm1::CheckKeySettings() {
                                              {int_cb_Key2, int_cb_KeyAdd2},
                                              {int_cb_Key3, int_cb_KeyAdd3}}});
     if (clash.first >= 0)
-        dialogs().showMessage(QStringLiteral(
+        platform_.dialogs().showMessage(QStringLiteral(
             "キーの組み合わせが同じです。\n\r\n\r特に理由が無ければ異なるキーにすることをオススメします。"));
 }
 

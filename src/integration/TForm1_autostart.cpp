@@ -1,9 +1,9 @@
 // Start at logon: the autostart entry follows the check box.
 #include "app/AppPaths.h"
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "app/TForm1.h"
 #include "integration/AutostartEntry.h"
-#include "platform/DialogService.h"
+#include "platform/PlatformServices.h"
 
 #include <QCheckBox>
 #include <QSignalBlocker>
@@ -11,7 +11,7 @@
 void TForm1::cb_AutoStartClick() {
     try {
         if (cb_AutoStart->isChecked())
-            Autostart::writeEntry(AppPaths::executablePath());
+            Autostart::writeEntry(executablePath_);
         else
             Autostart::removeEntry();
     } catch (const FotomaruError&) {
@@ -29,6 +29,6 @@ void TForm1::probeAutoStart() {
     try {
         cb_AutoStart->setChecked(Autostart::entryEnabled());
     } catch (const FotomaruError& e) {
-        dialogs().showError(e.message());
+        platform_.dialogs().showError(e.message());
     }
 }

@@ -3,8 +3,7 @@
 #include "app/TForm1.h"
 #include "app/widgets/TLabel.h"
 #include "integration/GameClient.h"
-#include "platform/DialogService.h"
-#include "platform/Launcher.h"
+#include "platform/PlatformServices.h"
 #include "platform/ProcessList.h"
 
 #include <QCheckBox>
@@ -26,7 +25,7 @@ void TForm1::chk_ExecUOClick() {
 void TForm1::btn_ExecUOClick() {
     const QString startFolder = GameClient::chooserStartFolder(
         sExecUOPath, QDir::homePath(), [](const QString& path) { return QFileInfo(path).isFile(); });
-    const auto chosen = dialogs().chooseFile(this, startFolder, GameClient::kDialogFilter);
+    const auto chosen = platform_.dialogs().chooseFile(this, startFolder, GameClient::kDialogFilter);
     if (!chosen)
         return;
     sExecUOPath = *chosen;
@@ -40,13 +39,13 @@ void TForm1::launchGameClientAtStartup() {
     // The program runs on its own; its result is not looked at.
     switch (GameClient::launchWayFor(sExecUOPath)) {
     case GameClient::LaunchWay::StartProgram:
-        launcher().startProgram(sExecUOPath, {}, QString());
+        platform_.launcher().startProgram(sExecUOPath, {}, QString());
         break;
     case GameClient::LaunchWay::Wine:
         startThroughWine(sExecUOPath);
         break;
     case GameClient::LaunchWay::OpenWithDefault:
-        launcher().openWithDefault(sExecUOPath);
+        platform_.launcher().openWithDefault(sExecUOPath);
         break;
     case GameClient::LaunchWay::Nothing:
         break;
@@ -57,7 +56,7 @@ void TForm1::startThroughWine(const QString& program) {
     // The desktop's opener has no rule for Windows programs: only wine starts them.
     const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
     if (wine.isEmpty()) {
-        dialogs().showMessage(
+        platform_.dialogs().showMessage(
             QStringLiteral("%1 は Windows のプログラムです。起動するには wine が必要ですが、見つかりませんでした。\n\r"
                            "Wine をインストールしてください (wine コマンドが PATH にあること)。")
                 .arg(QFileInfo(program).fileName()));
@@ -65,6 +64,6 @@ void TForm1::startThroughWine(const QString& program) {
     }
     // Its own prefix, when it lies in one; its own folder, where Windows programs look for their files.
     const QString prefix = GameClient::winePrefixOf(program);
-    launcher().startProgram(wine, {program}, QFileInfo(program).absolutePath(),
+    platform_.launcher().startProgram(wine, {program}, QFileInfo(program).absolutePath(),
                             prefix.isEmpty() ? QStringList() : QStringList{QStringLiteral("WINEPREFIX=") + prefix});
 }

@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 #include "integration/LogicalCompare.h"
 #include "integration/Themes.h"
+#include "platform/PlatformServices.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -17,7 +18,7 @@ void TForm1::fillThemeList() {
 
 void TForm1::applyStoredTheme() {
     // An unknown name is reported by trySetStyle; the platform's own look stays.
-    Themes::trySetStyle(sThemeName);
+    Themes::trySetStyle(sThemeName, platform_.dialogs());
 }
 
 void TForm1::selectStoredTheme() {
@@ -31,7 +32,7 @@ void TForm1::selectStoredTheme() {
 
 void TForm1::cmb_ColorChange() {
     const QString name = cmb_Color->currentText();
-    Themes::trySetStyle(name);
+    Themes::trySetStyle(name, platform_.dialogs());
     sThemeName = name;
     // The hotkeys are registered again after a change of look.
     SetHotKey1();

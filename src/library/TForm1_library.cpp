@@ -1,5 +1,5 @@
 // The image folder, the image list with count and total size, and the size cap.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TEdit.h"
@@ -8,8 +8,7 @@
 #include "capture/SafeFileWriter.h"
 #include "library/ImageListing.h"
 #include "library/LibraryFunctions.h"
-#include "platform/DialogService.h"
-#include "platform/Launcher.h"
+#include "platform/PlatformServices.h"
 #include "platform/Trash.h"
 
 #include <QCheckBox>
@@ -125,12 +124,12 @@ void TForm1::reportStuckEntries(const QStringList& whyNot) {
     if (whyNot.size() > 1)
         text += QStringLiteral("\n\r(ほかに %1 件)").arg(whyNot.size() - 1);
     text += QStringLiteral("\n\r移動できない画像は残し、次に古い画像から移動を続けます。");
-    dialogs().showMessage(text);
+    platform_.dialogs().showMessage(text);
 }
 
 void TForm1::btn_FolderClick() {
     const QString start = FolderExists(sImageSaveDir) ? sImageSaveDir : QString();
-    const auto chosen = dialogs().chooseFolder(this, QStringLiteral("フォルダの指定"), start);
+    const auto chosen = platform_.dialogs().chooseFolder(this, QStringLiteral("フォルダの指定"), start);
     if (!chosen)
         return;
     QString folder = QDir::cleanPath(*chosen);  // no trailing "/" unless it is the root
@@ -142,14 +141,14 @@ void TForm1::btn_FolderClick() {
 
 void TForm1::btn_OpenFolderClick() {
     if (!sImageSaveDir.isEmpty() && FolderExists(sImageSaveDir))
-        launcher().openWithDefault(sImageSaveDir);
+        platform_.launcher().openWithDefault(sImageSaveDir);
 }
 
 void TForm1::chk_CapaClick() {
     edt_Capa->setEnabled(chk_Capa->isChecked());
     settings().set(Setting::sizeCapOn, chk_Capa->isChecked());
     if (chk_Capa->isChecked())
-        dialogs().showMessage(QStringLiteral("自動削除機能がオンになりました。\n\r消えて困る画像は保存フォルダから移動しておいてください。\n\r(削除された画像はゴミ箱に入ります)"));
+        platform_.dialogs().showMessage(QStringLiteral("自動削除機能がオンになりました。\n\r消えて困る画像は保存フォルダから移動しておいてください。\n\r(削除された画像はゴミ箱に入ります)"));
 }
 
 namespace {

@@ -9,8 +9,7 @@
 #include "library/ImageClipboard.h"
 #include "library/LibraryFunctions.h"
 #include "library/TForm5.h"
-#include "platform/DialogService.h"
-#include "platform/Launcher.h"
+#include "platform/PlatformServices.h"
 #include "platform/PointerState.h"
 
 #include <QFileInfo>
@@ -51,7 +50,7 @@ void TForm1::lb_PicListDblClick() {
     const QString path = imagePath(sImageSaveDir, entry->text());
     if (!QFileInfo(path).isFile())
         return;
-    launcher().openWithDefault(path);
+    platform_.launcher().openWithDefault(path);
 }
 
 void TForm1::lb_PicListMouseDown(Qt::MouseButton button) {
@@ -69,18 +68,18 @@ void TForm1::lb_PicListMouseDown(Qt::MouseButton button) {
         if (pointer.shift) {
             const QString program = editorProgram(rdo_Editor->itemIndex(), sEditorAppPath);
             if (program.isEmpty()) {
-                dialogs().showMessage(QStringLiteral("指定されたShift+右クリック用アプリが存在しません"));
+                platform_.dialogs().showMessage(QStringLiteral("指定されたShift+右クリック用アプリが存在しません"));
                 return;
             }
             // The image's path is one argument, blanks and all.
-            launcher().startProgram(program, {path}, QFileInfo(path).absolutePath());
+            platform_.launcher().startProgram(program, {path}, QFileInfo(path).absolutePath());
             return;
         }
         if (!QFileInfo(path).isFile())
             return;
         const QString suffix = QFileInfo(path).suffix().toLower();
         if (suffix == QStringLiteral("png") || suffix == QStringLiteral("jpg"))
-            copyImageFileToClipboard(path);
+            copyImageFileToClipboard(platform_.clipboard(), path);
         return;
     }
     if (button != Qt::LeftButton || !pointer.shift)
@@ -103,7 +102,7 @@ void TForm1::lb_PicListMouseDown(Qt::MouseButton button) {
     const bool renamed = FileRename::isPlainName(tName1) &&
                          FileRename::renameNoReplace(imagePath(sImageSaveDir, tName0), imagePath(sImageSaveDir, tName1));
     if (!renamed) {
-        dialogs().showMessage(QStringLiteral(
+        platform_.dialogs().showMessage(QStringLiteral(
             "ファイル名変更できませんでした\n\r\n\r考えられる理由(例)\n\r・既存のファイル名と重複\n\r"
             "・ファイル名として認められていない文字が含まれていた\n\r・元のファイルが存在しなかった"));
         return;
@@ -125,7 +124,7 @@ void TForm1::RadioEditorSettings() {
 void TForm1::btn_EditorClick() {
     // Programs here carry no extension: the filter shows every file and the user picks the program.
     const QString start = sEditorAppPath.isEmpty() ? QString() : QFileInfo(sEditorAppPath).absolutePath();
-    const auto chosen = dialogs().chooseFile(this, start, QStringLiteral("実行ファイル (*)"));
+    const auto chosen = platform_.dialogs().chooseFile(this, start, QStringLiteral("実行ファイル (*)"));
     if (!chosen)
         return;
     sEditorAppPath = QFileInfo(*chosen).absoluteFilePath();

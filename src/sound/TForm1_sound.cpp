@@ -3,7 +3,7 @@
 #include "app/SettingsStore.h"
 #include "app/TForm1.h"
 #include "app/widgets/TLabel.h"
-#include "platform/DialogService.h"
+#include "platform/PlatformServices.h"
 #include "platform/PulseTone.h"
 #include "platform/SystemSound.h"
 #include "platform/WindowStyle.h"
@@ -47,7 +47,7 @@ void TForm1::fillSoundList() {
 
     // Each folder's files in the locale's order, folder 1 first: the random
     // sound's candidate table relies on that grouping.
-    const QString base = AppPaths::executableDir() + QStringLiteral("/mp3/");
+    const QString base = AppPaths::soundFoldersOf(executablePath_) + QLatin1Char('/');
     int* const counts[SoundTable::kFolderCount] = {&iRndSnd_1, &iRndSnd_2, &iRndSnd_3, &iRndSnd_4};
     for (int k = 0; k < SoundTable::kFolderCount; ++k) {
         const qsizetype first = slMP3.size();
@@ -142,7 +142,7 @@ void TForm1::RndSetting() {
                                    {chF2RND1, chF2RND2, chF2RND3, chF2RND4});
     iMp3Cnt = int(table.size());
     if (iMp3Cnt == 0) {
-        dialogs().showMessage(
+        platform_.dialogs().showMessage(
             QStringLiteral("選択されたフォルダにMP3が含まれていないため、\n\rランダム撮影音設定をオフに切り替えました"));
         chF2RND = false;
         settings().set(Setting::randomSoundOn, false);

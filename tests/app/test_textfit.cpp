@@ -85,7 +85,7 @@ private slots:
         fixture_ = std::make_unique<FormFixture>(longestContents(folder));
         TForm1& w = fixture_->form();
         // The widest count label: a folder of many images, many gigabytes in all.
-        w.lbl_Size->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
+        controlOf<TLabel>(w, "lbl_Size")->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
         for (QWidget* dialog : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form5)}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -105,7 +105,7 @@ private slots:
     }
     void everyTextIsWhole() {
         QFETCH(QString, theme);
-        QVERIFY(Themes::trySetStyle(theme));
+        QVERIFY(Themes::trySetStyle(theme, fixture_->dialogs()));
         QCoreApplication::processEvents();
         QStringList lines;
         for (QWidget* window : windows()) {
@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, control);
         QFETCH(Lengthen, lengthen);
-        QVERIFY(Themes::trySetStyle(Themes::kSystemStyle));
+        QVERIFY(Themes::trySetStyle(Themes::kSystemStyle, fixture_->dialogs()));
         QWidget* target = nullptr;
         for (QWidget* w : windows())
             if (w->objectName() == window)

@@ -67,7 +67,7 @@ private slots:
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
         f.form().iCapLeft = 10, f.form().iCapTop = 10, f.form().iCapWidth = 5, f.form().iCapHeight = 5;
-        f.form().cb_PNGorJPG->setCurrentIndex(formatIndex);
+        controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 
         const QDateTime before = QDateTime::currentDateTime();
         const QString path = capture(f, folder, kWholeKey);
@@ -163,7 +163,7 @@ private slots:
                        QStringLiteral("ToClipboard2Enabled=%1").arg(int(key2)),
                        QStringLiteral("ToClipboard3Enabled=%1").arg(int(key3))},
                       {}, false);
-        QCOMPARE(f.form().cb_Key3_ToClipboard->isChecked(), key3);
+        QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->isChecked(), key3);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));

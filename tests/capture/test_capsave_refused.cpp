@@ -1,6 +1,6 @@
 // CapSave when it cannot or need not save: no folder, no rectangle, an empty
 // rectangle, and a write that fails.
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
 #include "capture/CaptureHelpers.h"
 #include "capture/CaptureMessages.h"
@@ -76,17 +76,17 @@ private slots:
         else if (folderKind == "ok")
             folder = images;
         f.form().sImageSaveDir = folder;
-        QVERIFY(f.form().chk_Timer->isChecked());
-        QVERIFY(f.form().Timer1->isActive());
+        QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
+        QVERIFY(f.intervalTimer()->isActive());
 
         f.form().tTxtScshoType = label;
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QCOMPARE(f.dialogs().all, QStringList{message});
         QCOMPARE(f.dialogs().messages, QStringList{message});
         QCOMPARE(entries(images), QStringList());
         QVERIFY(!f.form().blPlaySound);
-        QCOMPARE(f.form().chk_Timer->isChecked(), !timerStopped);
-        QCOMPARE(f.form().Timer1->isActive(), !timerStopped);
+        QCOMPARE(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked(), !timerStopped);
+        QCOMPARE(f.intervalTimer()->isActive(), !timerStopped);
         QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), timerStopped ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
@@ -113,11 +113,11 @@ private slots:
         FormFixture f(rect + QStringList{QStringLiteral("TimerEnabled=1")}, {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
-        QVERIFY(f.form().Timer1->isActive());
+        QVERIFY(f.intervalTimer()->isActive());
         f.form().tTxtScshoType = label;
         {
             AddressSpaceCap cap(qint64(512) << 20);
-            runHandler([&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         }
         QCOMPARE(f.dialogs().errors, QStringList());
         QCOMPARE(f.dialogs().messages.size(), 1);
@@ -126,8 +126,8 @@ private slots:
         QVERIFY2(message.contains(QStringLiteral("[スクショ範囲指定]")), qPrintable(message));
         QCOMPARE(entries(folder), QStringList());
         QVERIFY(!f.form().blPlaySound);
-        QVERIFY(!f.form().chk_Timer->isChecked());
-        QVERIFY(!f.form().Timer1->isActive());
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
+        QVERIFY(!f.intervalTimer()->isActive());
         QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), QStringLiteral("0"));
     }
 
@@ -147,22 +147,22 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
         f.form().sImageSaveDir = folder;
-        f.form().lb_PicList->clear();
+        controlOf<TListBox>(f.form(), "lb_PicList")->clear();
 
         f.form().tTxtScshoType = QStringLiteral("固定範囲(ボタン)");
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(folder), QStringList{QStringLiteral("2020-01-01_00-00-00_000_old.png")});
         QVERIFY(!f.form().blPlaySound);
-        QVERIFY(f.form().chk_Timer->isChecked());
+        QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         // The list refresh belongs to the image list; where it lists the folder,
         // the capture must have run it.
         f.form().CountImages();
-        if (f.form().lb_PicList->count() == 0)
+        if (controlOf<TListBox>(f.form(), "lb_PicList")->count() == 0)
             QSKIP("the image list does not list folders yet");
-        f.form().lb_PicList->clear();
-        runHandler([&] { f.form().CapSave(); });
-        QCOMPARE(f.form().lb_PicList->count(), 1);
+        controlOf<TListBox>(f.form(), "lb_PicList")->clear();
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
     }
 
     // A write that fails (here: a file-size limit, as a full disk would) shows
@@ -179,7 +179,7 @@ private slots:
         small.rlim_cur = 200;
         auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 

@@ -1,7 +1,7 @@
 // The name of a capture: it carries the moment of the grab (not the end of a
 // long encode), and it never takes the place of an earlier capture.
 #include "capture/CaptureHelpers.h"
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "capture/ImageDecode.h"
 #include "support/FormFixture.h"
 
@@ -66,7 +66,7 @@ private slots:
         f.form().sImageSaveDir = folder;
         f.form().tTxtScshoType = label;
         const QDateTime before = QDateTime::currentDateTime();
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));
         const QStringList files = entries(folder);
@@ -103,7 +103,7 @@ private slots:
         }
         f.form().sImageSaveDir = folder;
         f.form().tTxtScshoType = label;
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));
         QVERIFY(QDateTime::currentDateTime() < start.addMSecs(20000));
 

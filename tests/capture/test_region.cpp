@@ -4,6 +4,7 @@
 #include "capture/CaptureSteps.h"
 #include "app/widgets/TLabel.h"
 #include "capture/TForm2.h"
+#include "platform/X11ScreenGrabber.h"
 #include "support/FormFixture.h"
 #include "CaptureHelpers.h"
 #include "ImageDecode.h"
@@ -69,6 +70,7 @@ int mismatches(const QImage& image, const QPoint& origin, const std::function<QR
 
 class TestRegion : public QObject {
     Q_OBJECT
+    X11ScreenGrabber screen_;
 private slots:
     void initTestCase() { setRootColour(QStringLiteral("#405060")); }
 
@@ -111,7 +113,7 @@ private slots:
         FormFixture fx(before);
         TForm1& form = fx.form();
         const QPoint windowCentre = form.frameGeometry().center();
-        const QString labelBefore = form.lbl_XYWH->text();
+        const QString labelBefore = controlOf<TLabel>(form, "lbl_XYWH")->text();
 
         int stateWhilePicking = -1;
         QRgb behindWindow = 0;
@@ -134,8 +136,8 @@ private slots:
 
         if (!marked) {
             QCOMPARE(QRect(form.iCapLeft, form.iCapTop, form.iCapWidth, form.iCapHeight), QRect(1, 2, 4, 3));
-            QCOMPARE(form.lbl_XYWH->text(), labelBefore);
-            QCOMPARE(form.lbl_XYWH->text(), QStringLiteral("[X]1 [Y]2 [幅]4 [高]3"));
+            QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), labelBefore);
+            QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]1 [Y]2 [幅]4 [高]3"));
             QCOMPARE(fx.setting("X") + fx.setting("Y") + fx.setting("H") + fx.setting("W"), QStringLiteral("1234"));
             return;
         }
@@ -143,7 +145,7 @@ private slots:
         QCOMPARE(form.iCapTop, stored.y());
         QCOMPARE(form.iCapWidth, stored.width());
         QCOMPARE(form.iCapHeight, stored.height());
-        QCOMPARE(form.lbl_XYWH->text(), QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4")
+        QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4")
                                             .arg(stored.x())
                                             .arg(stored.y())
                                             .arg(stored.width())
@@ -181,7 +183,7 @@ private slots:
             snapshotAfter = picker.snapshot();
             xdo(QStringLiteral("key Escape"));
         });
-        QVERIFY(!CaptureSteps::markAndCut(0));
+        QVERIFY(!CaptureSteps::markAndCut(screen_, 0));
 
         QCOMPARE(facts.geometry, QRect(0, 0, 3200, 1080));
         QVERIFY(facts.overrideRedirect);
@@ -245,7 +247,7 @@ private slots:
             gotFocus = xFocus() == xcb_window_t(picker.winId());
             xdo(QStringLiteral("key Escape"));
         });
-        QVERIFY(!CaptureSteps::markAndCut(0));
+        QVERIFY(!CaptureSteps::markAndCut(screen_, 0));
         QVERIFY(gotFocus);
         QVERIFY(waitFor([&] { return xFocus() == other; }));
         if (managed) {
@@ -272,7 +274,7 @@ private slots:
             pickerBackOnTop = waitFor([&] { return readyPicker() == &picker && xWindowFacts(picker.winId()).topmost; });
             xdo(QStringLiteral("mousemove 220 190 click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, 0);
         QVERIFY(boxShown);
         QVERIFY(pickerBelowBox);
         QVERIFY(pickerBackOnTop);
@@ -291,7 +293,7 @@ private slots:
             settle();
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, 0);
         QVERIFY(cut);
         QCOMPARE(cut->size(), QSize(150, 130));
         QCOMPARE(mismatches(*cut, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
@@ -347,7 +349,7 @@ private slots:
         });
         form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
         form.CropCapSave();
-        form.chk_Timer->setChecked(false);
+        controlOf<QCheckBox>(form, "chk_Timer")->setChecked(false);
 
         QVERIFY(tickedMeanwhile);
         const QStringList own = CaptureHelpers::entries(images).filter(QStringLiteral("毎回範囲指定(キー)"));
@@ -424,7 +426,7 @@ private slots:
                                             {"-c", "sleep 0.3; xsetroot -solid '#00ff00'"}));
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(delayMs);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, delayMs);
         QVERIFY(waitFor([] { return (grabRootDirect().pixel(2250, 350) & 0xffffff) == 0x00ff00; }));
         setRootColour(QStringLiteral("#405060"));
         QVERIFY(cut);
@@ -450,12 +452,12 @@ private slots:
                     xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1"));
                 },
                 &outer);
-            inner = CaptureSteps::markAndCut(0);
+            inner = CaptureSteps::markAndCut(screen_, 0);
             outerHasFocusAgain = waitFor([&] { return readyPicker() == &outer; }, 3000);
             QVERIFY(QApplication::overrideCursor() != nullptr);
             xdo(QStringLiteral("mousemove 400 300 click 1"));
         });
-        const std::optional<QImage> outer = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> outer = CaptureSteps::markAndCut(screen_, 0);
         QVERIFY(inner);
         QCOMPARE(inner->size(), QSize(40, 30));
         QVERIFY(outerHasFocusAgain);

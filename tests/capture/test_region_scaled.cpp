@@ -3,6 +3,7 @@
 // native pixels and cuts native pixels.
 #include "capture/CaptureSteps.h"
 #include "capture/TForm2.h"
+#include "platform/X11ScreenGrabber.h"
 #include "test_region_support.h"
 
 #include <QApplication>
@@ -31,7 +32,8 @@ private slots:
     void markingInNativePixels() {
         QFETCH(QString, script);
         QFETCH(QRect, marked);
-        auto picker = std::make_unique<TForm2>();
+        X11ScreenGrabber screen;
+        auto picker = std::make_unique<TForm2>(screen);
         picker->grabDesktop();
         QRect placed;
         whenPickerOpen([&](TForm2& p) {
@@ -48,6 +50,7 @@ private slots:
     }
 
     void bandAndCutInNativePixels() {
+        X11ScreenGrabber screen;
         const QImage before = grabRootDirect();
         QImage drawn;
         whenPickerOpen([&](TForm2&) {
@@ -56,7 +59,7 @@ private slots:
             drawn = grabRootDirect();
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen, 0);
         QVERIFY(cut);
         QCOMPARE(cut->size(), QSize(200, 100));
         QCOMPARE(*cut, before.copy(101, 101, 200, 100));

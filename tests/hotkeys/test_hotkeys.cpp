@@ -35,10 +35,10 @@ void choose(QComboBox* list, int index) {
 }
 
 QComboBox* keyList(TForm1& f, int slot) {
-    return slot == 1 ? f.cb_Key1 : slot == 2 ? f.cb_Key2 : f.cb_Key3;
+    return slot == 1 ? controlOf<QComboBox>(f, "cb_Key1") : slot == 2 ? controlOf<QComboBox>(f, "cb_Key2") : controlOf<QComboBox>(f, "cb_Key3");
 }
 QComboBox* modifierList(TForm1& f, int slot) {
-    return slot == 1 ? f.cb_KeyAdd1 : slot == 2 ? f.cb_KeyAdd2 : f.cb_KeyAdd3;
+    return slot == 1 ? controlOf<QComboBox>(f, "cb_KeyAdd1") : slot == 2 ? controlOf<QComboBox>(f, "cb_KeyAdd2") : controlOf<QComboBox>(f, "cb_KeyAdd3");
 }
 int idOf(TForm1& f, int slot) {
     return slot == 1 ? f.RegistHotKeyID1 : slot == 2 ? f.RegistHotKeyID2 : f.RegistHotKeyID3;
@@ -219,10 +219,10 @@ private slots:
     // Both lists of slot 3 have their own handler; they store the same two keys.
     void bothListsOfSlot3StoreBothKeys() {
         FormFixture fx({"Key3Number=13", "Key3AddNumber=1"});
-        choose(fx.form().cb_KeyAdd3, Ctl);
+        choose(controlOf<QComboBox>(fx.form(), "cb_KeyAdd3"), Ctl);
         QCOMPARE(fx.setting("Key3Number"), QStringLiteral("13"));
         QCOMPARE(fx.setting("Key3AddNumber"), QStringLiteral("2"));
-        choose(fx.form().cb_Key3, F12);
+        choose(controlOf<QComboBox>(fx.form(), "cb_Key3"), F12);
         QCOMPARE(fx.setting("Key3Number"), QStringLiteral("13"));
         QCOMPARE(fx.setting("Key3AddNumber"), QStringLiteral("2"));
         terminal->focus();
@@ -239,37 +239,37 @@ private slots:
             step();
             return fx.dialogs().messages.count(Warning);
         };
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key1, F1); }), 0);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f, "cb_Key1"), F1); }), 0);
         QCOMPARE(warningsAfter([&] { chooseCombination(f, 2, F1, Shift); }), 0);
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key3, F1); }), 1);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f, "cb_Key3"), F1); }), 1);
         // Shift on slot 3 now clashes with slot 2 instead.
-        QCOMPARE(warningsAfter([&] { choose(f.cb_KeyAdd3, Shift); }), 1);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f, "cb_KeyAdd3"), Shift); }), 1);
         // Nothing changes: both slots keep selections, settings and ids.
-        QCOMPARE(f.cb_Key3->currentIndex(), int(F1));
+        QCOMPARE(controlOf<QComboBox>(f, "cb_Key3")->currentIndex(), int(F1));
         QCOMPARE(fx.setting("Key3AddNumber"), QStringLiteral("1"));
         QVERIFY(f.RegistHotKeyID2 != 0 && f.RegistHotKeyID3 != 0);
         // Releasing slot 3 registers nothing, so nothing is checked.
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key3, None); }), 0);
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key2, F3); }), 0);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f, "cb_Key3"), None); }), 0);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f, "cb_Key2"), F3); }), 0);
     }
 
     void backToNoKeyReleasesTheSlot() {
         FormFixture fx;
         TForm1& f = fx.form();
-        choose(f.cb_Key1, F9);
+        choose(controlOf<QComboBox>(f, "cb_Key1"), F9);
         const int id = f.RegistHotKeyID1;
         QVERIFY(id != 0);
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F9"), Label1));
 
-        choose(f.cb_Key1, None);
+        choose(controlOf<QComboBox>(f, "cb_Key1"), None);
         QCOMPARE(f.RegistHotKeyID1, 0);
         QCOMPARE(globalAtoms().find(QStringLiteral("Fotomaru1")), uint16_t(0));
         QVERIFY(isFree(XK_F9, 0));
         QVERIFY(pressStaysQuiet(f, QStringLiteral("F9")));
         QCOMPARE(fx.setting("Key1Number"), QStringLiteral("0"));
 
-        choose(f.cb_Key1, F9);
+        choose(controlOf<QComboBox>(f, "cb_Key1"), F9);
         QVERIFY(f.RegistHotKeyID1 != 0);
         QCOMPARE(f.RegistHotKeyID1, int(globalAtoms().find(QStringLiteral("Fotomaru1"))));
         QVERIFY(pressFires(f, QStringLiteral("F9"), Label1));
@@ -289,11 +289,11 @@ private slots:
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F11"), Label1));
         // One release ends the registration although the name is still in the table.
-        choose(f.cb_Key1, None);
+        choose(controlOf<QComboBox>(f, "cb_Key1"), None);
         QVERIFY(isFree(XK_F11, 0));
         QVERIFY(pressStaysQuiet(f, QStringLiteral("F11")));
         QVERIFY(globalAtoms().find(QStringLiteral("Fotomaru1")) != 0);
-        choose(f.cb_Key1, F11);
+        choose(controlOf<QComboBox>(f, "cb_Key1"), F11);
         QCOMPARE(f.RegistHotKeyID1, ids[0]);
         QVERIFY(pressFires(f, QStringLiteral("F11"), Label1));
     }
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(pressStaysQuiet(f, keys));
         if (!byWindowManager)
             QCOMPARE(other.presses(), 1);
-        choose(f.cb_KeyAdd3, Shift);
+        choose(controlOf<QComboBox>(f, "cb_KeyAdd3"), Shift);
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("shift+") + keys.section(QLatin1Char('+'), -1), Label3));
     }
@@ -394,15 +394,15 @@ private slots:
                                         QStringLiteral("TimerEnabled=1")});
         });
         TForm1& f = fx.form();
-        QVERIFY(f.chk_Timer->isChecked());
-        QVERIFY(f.Timer1->isActive());
+        QVERIFY(controlOf<QCheckBox>(f, "chk_Timer")->isChecked());
+        QVERIFY(fx.intervalTimer()->isActive());
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F4"), Label1));
         QVERIFY(TestSupport::waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         QCOMPARE(fx.dialogs().messages,
                  QStringList{QStringLiteral("撮影範囲が未指定です。\n\r[スクショ範囲指定]を行ってください。")});
-        QVERIFY(!f.chk_Timer->isChecked());
-        QVERIFY(!f.Timer1->isActive());
+        QVERIFY(!controlOf<QCheckBox>(f, "chk_Timer")->isChecked());
+        QVERIFY(!fx.intervalTimer()->isActive());
         QCOMPARE(fx.setting(QStringLiteral("TimerEnabled")), QStringLiteral("0"));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }

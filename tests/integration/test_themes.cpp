@@ -31,10 +31,10 @@ bool systemLookInPlace() {
 }
 
 void chooseTheme(TForm1& form, const QString& name) {
-    const int index = form.cmb_Color->findText(name);
+    const int index = controlOf<QComboBox>(form, "cmb_Color")->findText(name);
     QVERIFY(index >= 0);
-    form.cmb_Color->setCurrentIndex(index);
-    emit form.cmb_Color->activated(index);  // as when the user picks the entry
+    controlOf<QComboBox>(form, "cmb_Color")->setCurrentIndex(index);
+    emit controlOf<QComboBox>(form, "cmb_Color")->activated(index);  // as when the user picks the entry
 }
 
 }  // namespace
@@ -50,13 +50,14 @@ private slots:
     void freshStartAppliesWindows() {
         QFETCH(QStringList, settings);
         // Another theme was in place before: the start puts the system look back.
-        Themes::trySetStyle(QStringLiteral("Carbon"));
+        TestDialogs quiet;
+        Themes::trySetStyle(QStringLiteral("Carbon"), quiet);
         FormFixture f(settings);
         QCOMPARE(f.form().sThemeName, QStringLiteral("Windows"));
-        QCOMPARE(f.form().cmb_Color->currentText(), QStringLiteral("Windows"));
-        QCOMPARE(f.form().cmb_Color->count(), 37);
-        QCOMPARE(f.form().cmb_Color->itemText(0), QStringLiteral("Amakrits"));
-        QCOMPARE(f.form().cmb_Color->itemText(36), QStringLiteral("Windows10 Dark"));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentText(), QStringLiteral("Windows"));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->count(), 37);
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(0), QStringLiteral("Amakrits"));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(36), QStringLiteral("Windows10 Dark"));
         QVERIFY(systemLookInPlace());
         QVERIFY(f.dialogs().all.isEmpty());
         f.close();
@@ -82,9 +83,9 @@ private slots:
         FormFixture f({QStringLiteral("sThemeName=") + stored});
         QCOMPARE(f.dialogs().messages, message.isEmpty() ? QStringList{} : QStringList{message});
         QCOMPARE(f.form().sThemeName, stored);
-        QCOMPARE(f.form().cmb_Color->currentIndex() < 0, selected.isEmpty());
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentIndex() < 0, selected.isEmpty());
         if (!selected.isEmpty())
-            QCOMPARE(f.form().cmb_Color->currentText(), selected);
+            QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentText(), selected);
         if (applied.isEmpty()) {
             QVERIFY(systemLookInPlace());
         } else {
@@ -155,8 +156,8 @@ private slots:
     void everyListedThemeApplies() {
         FormFixture f(QStringList{}, {}, false);
         QSet<QRgb> buttons;
-        for (int i = 0; i < f.form().cmb_Color->count(); ++i) {
-            const QString name = f.form().cmb_Color->itemText(i);
+        for (int i = 0; i < controlOf<QComboBox>(f.form(), "cmb_Color")->count(); ++i) {
+            const QString name = controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(i);
             chooseTheme(f.form(), name);
             QCOMPARE(f.form().sThemeName, name);
             buttons.insert(QApplication::palette().color(QPalette::Button).rgb());

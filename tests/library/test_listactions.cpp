@@ -118,7 +118,10 @@ class TestListActions : public QObject {
     std::unique_ptr<FormFixture> makeForm(const QStringList& extra = {}) {
         QStringList lines{QStringLiteral("Folder=") + folder_};
         lines += extra;
-        auto fx = std::make_unique<FormFixture>(lines);
+        FormFixture::Options options;
+        options.settingsLines = lines;
+        options.recordLaunches = true;
+        auto fx = std::make_unique<FormFixture>(options);
         return fx;
     }
 
@@ -133,7 +136,6 @@ private slots:
         root_ = std::make_unique<QTemporaryDir>();
         folder_ = root_->path() + QStringLiteral("/スクショ 置き場");
         QVERIFY(QDir().mkpath(folder_));
-        TestLauncher::install();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
     void cleanup() {
@@ -219,13 +221,13 @@ private slots:
         QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
         auto fx = makeForm();
         TForm1& f = fx->form();
-        QCOMPARE(entries(f.lb_PicList), (QStringList{"b.png", "a.png"}));
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"b.png", "a.png"}));
 
         RenameAnswer answer(typed, button);
         answerRenameDialog(answer);
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1));
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1));
             QVERIFY(TestSupport::waitFor([&] { return answer.seen && !Form5->isVisible(); }, 10000));
         }
         QCOMPARE(answer.edt0, QStringLiteral("a.png"));
@@ -238,7 +240,7 @@ private slots:
         QCOMPARE(f.tName0, QStringLiteral("a.png"));
 
         QCOMPARE(filesIn(folder_), files);
-        QCOMPARE(entries(f.lb_PicList), listed);
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), listed);
         QCOMPARE(fx->dialogs().messages, failed ? QStringList{kRenameFailed} : QStringList{});
         QVERIFY(fx->dialogs().errors.isEmpty());
         // The content went with the name, and no other file changed.
@@ -261,7 +263,7 @@ private slots:
         answerRenameDialog(answer);
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
             QVERIFY(TestSupport::waitFor([&] { return answer.seen && !Form5->isVisible(); }, 10000));
         }
         QVERIFY(!answer.mainOnTop);
@@ -274,8 +276,8 @@ private slots:
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
         TForm1& f = fx->form();
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->selectedItems().size() == 1; }));
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
         QTest::qWait(200);
         QVERIFY(!Form5->isVisible());
         QCOMPARE(filesIn(folder_), QStringList{"a.png"});
@@ -300,13 +302,13 @@ private slots:
         writeFile(folder_ + QStringLiteral("/zzz.png"), "unused");
         auto fx = makeForm();
         TForm1& f = fx->form();
-        const int row = int(entries(f.lb_PicList).indexOf(name));
+        const int row = int(entries(controlOf<TListBox>(f, "lb_PicList")).indexOf(name));
         QVERIFY(row >= 0);
         // Select another entry first: the right button copies the entry under the pointer.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1 - row));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->selectedItems().size() == 1; }));
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, row), 3);
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == row; }));
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1 - row));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), row), 3);
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == row; }));
         const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
         QImage pasted;
         QVERIFY(TestSupport::waitFor([&] { return (pasted = clipboardImage()) == expected; }, 5000));
@@ -322,30 +324,30 @@ private slots:
         writeFile(folder_ + QStringLiteral("/0.png"), "not an image");
         auto fx = makeForm();
         TForm1& f = fx->form();
-        QCOMPARE(entries(f.lb_PicList), (QStringList{"2.png", "1.png", "0.png"}));
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"2.png", "1.png", "0.png"}));
         QClipboard* clipboard = QGuiApplication::clipboard();
 
         // Nothing selected yet: neither button does anything.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
             QTest::qWait(200);
         }
         QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), QByteArray("before"));
-        QCOMPARE(f.lb_PicList->selectedItems().size(), 0);
-        QVERIFY(static_cast<TestLauncher&>(launcher()).started.empty());
+        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->selectedItems().size(), 0);
+        QVERIFY(fx->launcher().started.empty());
         QVERIFY(fx->dialogs().all.isEmpty());
 
         // Selected with the left button, copied with the right one on the empty area below the entries.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == 1; }));
-        clickAt(f.lb_PicList->viewport(), QPoint(20, f.lb_PicList->viewport()->height() - 5), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 1; }));
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), QPoint(20, controlOf<TListBox>(f, "lb_PicList")->viewport()->height() - 5), 3);
         QVERIFY(TestSupport::waitFor([&] { return clipboardImage() == pattern(20, 10, 1); }));
-        QCOMPARE(f.lb_PicList->currentRow(), 1);
+        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->currentRow(), 1);
 
         // A file that does not load: the clipboard is left empty and the error shown.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 2), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 2), 3);
         QVERIFY(TestSupport::waitFor([&] { return fx->dialogs().errors.size() == 1; }));
         QVERIFY(fx->dialogs().errors.first().contains(folder_ + QStringLiteral("/0.png")));
         QVERIFY(clipboard->mimeData()->formats().isEmpty());
@@ -357,11 +359,11 @@ private slots:
         QVERIFY(pattern(8, 8, 1).save(folder_ + QStringLiteral("/a.png")));
         auto fx = makeForm();
         TForm1& f = fx->form();
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == 0; }));
-        f.lb_PicList->item(0)->setText(QStringLiteral("a.jpeg"));  // as if the list held such a name
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
+        controlOf<TListBox>(f, "lb_PicList")->item(0)->setText(QStringLiteral("a.jpeg"));  // as if the list held such a name
         QVERIFY(QFile::rename(folder_ + QStringLiteral("/a.png"), folder_ + QStringLiteral("/a.jpeg")));
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
         QTest::qWait(300);
         QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), QByteArray("before"));
         QVERIFY(fx->dialogs().all.isEmpty());
@@ -374,14 +376,14 @@ private slots:
         writeFile(folder_ + QStringLiteral("/b.png"), "B");
         auto fx = makeForm();
         TForm1& f = fx->form();
-        auto& launched = static_cast<TestLauncher&>(launcher());
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1), 1, 2);
+        auto& launched = fx->launcher();
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1), 1, 2);
         QVERIFY(TestSupport::waitFor([&] { return launched.opened.size() == 1; }));
         QCOMPARE(launched.opened, QStringList{folder_ + QStringLiteral("/a.png")});
 
         // Gone since the listing: nothing opens.
         QVERIFY(QFile::remove(folder_ + QStringLiteral("/b.png")));
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 1, 2);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 1, 2);
         QTest::qWait(300);
         QCOMPARE(launched.opened.size(), 1);
         QVERIFY(fx->dialogs().all.isEmpty());
@@ -425,12 +427,12 @@ private slots:
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(radio),
                             QStringLiteral("EditorAppPath=") + (chosen.isEmpty() ? QString() : program)});
         TForm1& f = fx->form();
-        auto& launched = static_cast<TestLauncher&>(launcher());
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == 0; }));
+        auto& launched = fx->launcher();
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
             QVERIFY(TestSupport::waitFor([&] { return !launched.started.empty() || !fx->dialogs().all.isEmpty(); }));
         }
         if (started.isEmpty()) {
@@ -466,32 +468,32 @@ private slots:
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(stored),
                             QStringLiteral("EditorAppPath=/opt/tools/my-paint")});
         TForm1& f = fx->form();
-        QCOMPARE(f.rdo_Editor->itemIndex(), index);
+        QCOMPARE(controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex(), index);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), written);
-        QCOMPARE(f.btn_Editor->isEnabled(), index != 0);
-        QCOMPARE(f.lbl_Editor->isEnabled(), index != 0);
-        QCOMPARE(f.lbl_Editor->text(), QStringLiteral("my-paint"));
+        QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), index != 0);
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->isEnabled(), index != 0);
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my-paint"));
         QCOMPARE(sEditorAppPath, QStringLiteral("/opt/tools/my-paint"));
     }
 
     void choosingTheEditor() {
         auto fx = makeForm();
         TForm1& f = fx->form();
-        QVERIFY(!f.btn_Editor->isEnabled());
-        QAbstractButton* chosenItem = f.rdo_Editor->button(1);
+        QVERIFY(!controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
+        QAbstractButton* chosenItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(1);
         clickAt(chosenItem, QPoint(8, chosenItem->height() / 2));
-        QVERIFY(TestSupport::waitFor([&] { return f.rdo_Editor->itemIndex() == 1; }));
-        QVERIFY(f.btn_Editor->isEnabled());
-        QVERIFY(f.lbl_Editor->isEnabled());
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 1; }));
+        QVERIFY(controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
+        QVERIFY(controlOf<TLabel>(f, "lbl_Editor")->isEnabled());
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QStringLiteral("1"));
 
         const QString program = root_->path() + QStringLiteral("/tools/my paint");
         fx->dialogs().fileAnswers.push_back(program);
-        clickWidget(f.btn_Editor);
+        clickWidget(controlOf<QPushButton>(f, "btn_Editor"));
         QVERIFY(TestSupport::waitFor([&] { return sEditorAppPath == program; }));
         QCOMPARE(fx->dialogs().lastFileFilter, QStringLiteral("実行ファイル (*)"));
         QCOMPARE(fx->dialogs().lastFileStart, QString());
-        QCOMPARE(f.lbl_Editor->text(), QStringLiteral("my paint"));
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my paint"));
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
 
         // Cancelled: the dialog started in the program's folder and nothing changed.
@@ -501,11 +503,11 @@ private slots:
         QCOMPARE(sEditorAppPath, program);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
 
-        QAbstractButton* paintItem = f.rdo_Editor->button(0);
+        QAbstractButton* paintItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(0);
         clickAt(paintItem, QPoint(8, paintItem->height() / 2));
-        QVERIFY(TestSupport::waitFor([&] { return f.rdo_Editor->itemIndex() == 0; }));
-        QVERIFY(!f.btn_Editor->isEnabled());
-        QVERIFY(!f.lbl_Editor->isEnabled());
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 0; }));
+        QVERIFY(!controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
+        QVERIFY(!controlOf<TLabel>(f, "lbl_Editor")->isEnabled());
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QStringLiteral("0"));
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
     }

@@ -4,7 +4,7 @@
 // the next capture is heard again.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "sound/SoundCheck.h"
 #include "support/FormFixture.h"
 
@@ -38,7 +38,7 @@ class TestAudioFaults : public QObject {
         SoundCheck::SinkRecorder recorder(QStringLiteral("priv_sink.monitor"), address);
         if (!recorder.start())
             return false;
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QTest::qWait(500);
         QString seen;
         const bool found = heard(recorder.stop(), hz, &seen);
@@ -75,7 +75,7 @@ private slots:
             server.stop();
         for (int i = 2; i <= 3; ++i) {
             QTest::qWait(5);
-            runHandler([&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
             QCOMPARE(entries(images.path()).size(), i);
         }
         QCOMPARE(f.dialogs().all, QStringList());

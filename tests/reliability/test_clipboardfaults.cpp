@@ -4,7 +4,7 @@
 // captures and pastes work, and the program still ends when it is closed.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "platform/X11Display.h"
 #include "support/FormFixture.h"
 
@@ -79,8 +79,8 @@ class TestClipboardFaults : public QObject {
         f.form().tTxtScshoType = kFixedKey;
         f.form().iCapLeft = rect.x(), f.form().iCapTop = rect.y();
         f.form().iCapWidth = rect.width(), f.form().iCapHeight = rect.height();
-        f.form().cb_PNGorJPG->setCurrentIndex(0);
-        f.form().cb_Key1_ToClipboard->setChecked(true);
+        controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(0);
+        controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->setChecked(true);
         f.dialogs().clear();
     }
     QString newest(const QString& images) {
@@ -105,7 +105,7 @@ private slots:
 
         for (int i = 1; i <= 2; ++i) {
             QTest::qWait(5);
-            runHandler([&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
             QCOMPARE(f.dialogs().all, QStringList());
             QCOMPARE(entries(images.path()).size(), i);
             const QString file = newest(images.path());

@@ -4,7 +4,7 @@
 // half-written is left, and the next capture after the fault is gone saves again.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
 #include "capture/CaptureMessages.h"
 #include "support/FormFixture.h"
@@ -45,7 +45,7 @@ private slots:
         const QString aside = f.install().dir() + QStringLiteral("/aside");
         f.form().sImageSaveDir = images;
         f.form().tTxtScshoType = kWholeKey;
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList saved = entries(images);
         QCOMPARE(saved.size(), 1);
@@ -72,7 +72,7 @@ private slots:
         }
 
         QTest::qWait(5);
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         if (!message.isEmpty()) {
             QCOMPARE(f.dialogs().messages, QStringList{message});
             QCOMPARE(f.dialogs().errors, QStringList());
@@ -89,7 +89,7 @@ private slots:
             QCOMPARE(TestSupport::readFile(kept + QLatin1Char('/') + saved.first()), savedBytes);
         }
         // The list keeps what it showed.
-        QCOMPARE(f.form().lb_PicList->count(), 1);
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
 
         // The fault goes away: the next capture saves again and the list follows.
         if (immutable)
@@ -104,13 +104,13 @@ private slots:
             QVERIFY(QDir().mkpath(images));
         f.dialogs().clear();
         QTest::qWait(5);
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList now = entries(images);
         QCOMPARE(now.size(), fault == "removed" ? 1 : 2);
         for (const QString& name : now)
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
-        QCOMPARE(f.form().lb_PicList->count(), now.size());
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), now.size());
     }
 };
 

@@ -1,7 +1,7 @@
 // The capture sound in the main window: the sound list, restoring and storing
 // the choice, playing (heard on the test audio server), the random sound and
 // its dialog.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "sound/MediaPlayer.h"
 #include "sound/SoundCheck.h"
 #include "sound/SoundFolders.h"
@@ -122,7 +122,7 @@ private slots:
     void soundListHoldsBuiltInsThenEachFolder() {
         FormFixture fx(SoundFolders::make(kMixedFolders));
         TForm1& f = fx.form();
-        const QStringList shown = entries(f.cmb_Sound);
+        const QStringList shown = entries(controlOf<QComboBox>(f, "cmb_Sound"));
         QCOMPARE(shown.mid(0, 23), kCaptions);
         // Letter case of the extension does not matter, sub-folders and hidden
         // entries count, other names do not; folder 1 first, each folder by name.
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, file);
         FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundName=") + stored}));
         TForm1& f = fx.form();
-        QCOMPARE(f.cmb_Sound->currentIndex(), index);
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), index);
         QCOMPARE(f.MediaPlayer1->FileName, expand(file, fx.install().dir()));
         // The key keeps its value until the user chooses another entry.
         QCOMPARE(fx.setting(QStringLiteral("SoundName")), expand(stored, fx.install().dir()));
@@ -168,21 +168,21 @@ private slots:
         FormFixture fx({QStringLiteral("SoundEnabled=%1").arg(int(stored))});
         TForm1& f = fx.form();
         auto controlsOn = [&] {
-            return f.cmb_Sound->isEnabled() && f.btn_Play->isEnabled() && f.lbl_SoundRnd->isEnabled();
+            return controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && controlOf<QPushButton>(f, "btn_Play")->isEnabled() && controlOf<TLabel>(f, "lbl_SoundRnd")->isEnabled();
         };
         auto controlsOff = [&] {
-            return !f.cmb_Sound->isEnabled() && !f.btn_Play->isEnabled() && !f.lbl_SoundRnd->isEnabled();
+            return !controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && !controlOf<QPushButton>(f, "btn_Play")->isEnabled() && !controlOf<TLabel>(f, "lbl_SoundRnd")->isEnabled();
         };
-        QCOMPARE(f.chk_Sound->isChecked(), stored);
+        QCOMPARE(controlOf<QCheckBox>(f, "chk_Sound")->isChecked(), stored);
         QVERIFY(stored ? controlsOn() : controlsOff());
 
         // A click turns it round and stores it; a list without selection gets entry 0.
-        f.cmb_Sound->setCurrentIndex(-1);
-        QTest::mouseClick(f.chk_Sound, Qt::LeftButton);
-        QCOMPARE(f.chk_Sound->isChecked(), !stored);
+        controlOf<QComboBox>(f, "cmb_Sound")->setCurrentIndex(-1);
+        QTest::mouseClick(controlOf<QCheckBox>(f, "chk_Sound"), Qt::LeftButton);
+        QCOMPARE(controlOf<QCheckBox>(f, "chk_Sound")->isChecked(), !stored);
         QVERIFY(!stored ? controlsOn() : controlsOff());
         QCOMPARE(fx.setting(QStringLiteral("SoundEnabled")), QString::number(int(!stored)));
-        QCOMPARE(f.cmb_Sound->currentIndex(), 0);
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), 0);
     }
 
     void obsoleteKeyIsRemovedOnlyWhenPresent() {
@@ -203,13 +203,13 @@ private slots:
     void userChoiceIsStoredAndPlaysNothing() {
         FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundEnabled=1")}, {{QStringLiteral("z.mp3"), beep_}}));
         TForm1& f = fx.form();
-        f.cmb_Sound->setFocus();
+        controlOf<QComboBox>(f, "cmb_Sound")->setFocus();
         const QVector<int16_t> samples = recordDuring([&] {
-            QTest::keyClick(f.cmb_Sound, Qt::Key_Down);
+            QTest::keyClick(controlOf<QComboBox>(f, "cmb_Sound"), Qt::Key_Down);
             QCOMPARE(fx.setting(QStringLiteral("SoundName")), QStringLiteral("音2"));
-            QTest::keyClick(f.cmb_Sound, Qt::Key_End);
+            QTest::keyClick(controlOf<QComboBox>(f, "cmb_Sound"), Qt::Key_End);
         });
-        QCOMPARE(f.cmb_Sound->currentIndex(), 28);
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), 28);
         QCOMPARE(fx.setting(QStringLiteral("SoundName")), mp3(fx, 4, QStringLiteral("z.mp3")));
         QCOMPARE(f.MediaPlayer1->FileName, mp3(fx, 4, QStringLiteral("z.mp3")));
         QVERIFY(silent(samples));
@@ -236,11 +236,11 @@ private slots:
         FormFixture fx(SoundFolders::make({{2, {QStringLiteral("beep.mp3")}}}, {QStringLiteral("SoundEnabled=1")},
                         {{QStringLiteral("beep.mp3"), beep_}}));
         TForm1& f = fx.form();
-        f.cmb_Sound->setCurrentIndex(f.cmb_Sound->findText(entry));
+        controlOf<QComboBox>(f, "cmb_Sound")->setCurrentIndex(controlOf<QComboBox>(f, "cmb_Sound")->findText(entry));
         if (entry.endsWith(QStringLiteral(".mp3")))
             f.MediaPlayer1->FileName = f.slMP3.at(0);  // as choosing it in the list does
         const QVector<int16_t> samples =
-            recordDuring([&] { QTest::mouseClick(f.btn_Play, Qt::LeftButton); }, 1200);
+            recordDuring([&] { QTest::mouseClick(controlOf<QPushButton>(f, "btn_Play"), Qt::LeftButton); }, 1200);
         QVERIFY(fx.dialogs().all.isEmpty());
         const QVector<Segment> heard = segments(samples, 100);
         QCOMPARE(heard.size(), 1);
@@ -257,9 +257,9 @@ private slots:
                                           {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=<1>/beep.mp3")},
                                           {{QStringLiteral("beep.mp3"), beep_}}));
         TForm1& f = fx.form();
-        QCOMPARE(f.cmb_Sound->currentIndex(), 23);
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), 23);
         QVERIFY(QFile::remove(mp3(fx, 1, QStringLiteral("beep.mp3"))));
-        QTest::mouseClick(f.btn_Play, Qt::LeftButton);
+        QTest::mouseClick(controlOf<QPushButton>(f, "btn_Play"), Qt::LeftButton);
         QCOMPARE(fx.dialogs().errors.size(), 1);
         QVERIFY(fx.dialogs().errors[0].contains(mp3(fx, 1, QStringLiteral("beep.mp3"))));
         QVERIFY(fx.dialogs().errors[0].contains(QStringLiteral("見つかりません")));
@@ -353,17 +353,17 @@ private slots:
         std::set<int> drawn;
         for (int i = 0; i < 40; ++i) {
             f.RndSound();
-            drawn.insert(f.cmb_Sound->currentIndex());
+            drawn.insert(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex());
         }
         for (int index : drawn)
             QVERIFY2(index == 26 || index == 27 || index == 33, qPrintable(QString::number(index)));
         QVERIFY(drawn.size() >= 2);
 
         // The play button draws too, plays the drawn MP3 and leaves it selected.
-        f.cmb_Sound->setCurrentIndex(14);
+        controlOf<QComboBox>(f, "cmb_Sound")->setCurrentIndex(14);
         const QVector<int16_t> samples =
-            recordDuring([&] { QTest::mouseClick(f.btn_Play, Qt::LeftButton); }, 800);
-        const int index = f.cmb_Sound->currentIndex();
+            recordDuring([&] { QTest::mouseClick(controlOf<QPushButton>(f, "btn_Play"), Qt::LeftButton); }, 800);
+        const int index = controlOf<QComboBox>(f, "cmb_Sound")->currentIndex();
         QVERIFY(index == 26 || index == 27 || index == 33);
         QCOMPARE(f.MediaPlayer1->FileName, f.slMP3.at(index - 23));
         const QVector<Segment> heard = segments(samples);
@@ -461,7 +461,7 @@ private slots:
             else
                 d->close();
         });
-        QTest::mouseClick(f.lbl_SoundRnd, Qt::LeftButton);
+        QTest::mouseClick(controlOf<TLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
 
         QVERIFY(!Form4->isVisible());
         QVERIFY(shownAbove);
@@ -495,7 +495,7 @@ private slots:
                     QTest::mouseClick(d->chkRND3, Qt::LeftButton);
                 QTest::mouseClick(d->btnClose, Qt::LeftButton);
             });
-            QTest::mouseClick(f.lbl_SoundRnd, Qt::LeftButton);
+            QTest::mouseClick(controlOf<TLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
         };
         chooseFolder3();
         QCOMPARE(fx.dialogs().messages, QStringList{kSwitchedOff});

@@ -3,29 +3,55 @@
 #include "app/FotomaruApplication.h"
 #include "app/IniFile.h"
 #include "library/TForm5.h"
+#include "platform/PlatformLoader.h"
 #include "sound/TForm4.h"
 
+#include <QDialog>
 #include <QtTest>
 
 FormFixture::FormFixture(const QStringList& settingsLines, const QStringList& arguments, bool show) {
-    if (!settingsLines.isEmpty())
-        install_.writeSettingsLines(settingsLines);
-    make(arguments, show);
+    Options options;
+    options.settingsLines = settingsLines;
+    options.arguments = arguments;
+    options.show = show;
+    make(options);
 }
 
 FormFixture::FormFixture(const std::function<void(TestSupport::FakeInstall&)>& prepare,
                          const QStringList& arguments, bool show) {
-    prepare(install_);
-    make(arguments, show);
+    Options options;
+    options.prepare = prepare;
+    options.arguments = arguments;
+    options.show = show;
+    make(options);
 }
 
-void FormFixture::make(const QStringList& arguments, bool show) {
-    dialogs_ = &TestDialogs::install();
+FormFixture::FormFixture(const Options& options) {
+    make(options);
+}
+
+void FormFixture::make(const Options& options) {
+    if (!options.settingsLines.isEmpty())
+        install_.writeSettingsLines(options.settingsLines);
+    if (options.prepare)
+        options.prepare(install_);
+    platform_ = std::make_unique<PlatformServices>(loadPlatform(QCoreApplication::applicationFilePath()));
+    if (!options.realDialogs) {
+        auto dialogs = std::make_unique<TestDialogs>();
+        dialogs_ = dialogs.get();
+        platform_->replaceDialogs(std::move(dialogs));
+    }
+    if (options.recordLaunches) {
+        auto launcher = std::make_unique<TestLauncher>();
+        launcher_ = launcher.get();
+        platform_->replaceLauncher(std::move(launcher));
+    }
     setupApplicationLook();
-    form_ = std::make_unique<TForm1>(arguments);
+    const QString executable = options.executablePath.isEmpty() ? install_.exePath() : options.executablePath;
+    form_ = std::make_unique<TForm1>(options.arguments, *platform_, executable);
     Form4 = new TForm4(form_.get());
     Form5 = new TForm5(form_.get());
-    if (show) {
+    if (options.show) {
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -37,6 +63,19 @@ FormFixture::~FormFixture() {
     delete Form4;
     Form4 = nullptr;
     form_.reset();
+    platform_.reset();
+}
+
+QTimer* FormFixture::intervalTimer() {
+    return control<QTimer>(QStringLiteral("Timer1"));
+}
+
+QDialog* FormFixture::randomSoundDialog() {
+    return control<QDialog>(QStringLiteral("Form4"));
+}
+
+QDialog* FormFixture::renameDialog() {
+    return control<QDialog>(QStringLiteral("Form5"));
 }
 
 QString FormFixture::setting(const QString& key) const {

@@ -2,7 +2,13 @@
 // The system's hotkey service: a combination registered under an id reports
 // that id whenever it is pressed, whichever window has the keyboard focus.
 #include <functional>
-#include <memory>
+
+// Modifier flags of a combination, the same for every backend.
+namespace HotkeyModifier {
+inline constexpr unsigned Alt = 0x0001;
+inline constexpr unsigned Control = 0x0002;
+inline constexpr unsigned Shift = 0x0004;
+}  // namespace HotkeyModifier
 
 class HotkeyGrabber {
 public:
@@ -12,14 +18,11 @@ public:
     virtual ~HotkeyGrabber() = default;
 
     // Registers the combination of a virtual-key code and modifier flags
-    // (Hotkeys::ModShift/ModControl/ModAlt) under the id. Returns false when
-    // the combination is refused: it is held by another program or already
-    // registered here. A key that the current keyboard map lacks is accepted
-    // and starts to fire when a new keyboard map provides it.
+    // (HotkeyModifier) under the id. Returns false when the combination is
+    // refused: it is held by another program or already registered here. A
+    // key that the current keyboard map lacks is accepted and starts to fire
+    // when a new keyboard map provides it.
     virtual bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) = 0;
     // Ends every registration made under the id.
     virtual void unregisterHotKey(int id) = 0;
-
-    // The backend of this platform.
-    static std::unique_ptr<HotkeyGrabber> create(Handler onHotKey);
 };

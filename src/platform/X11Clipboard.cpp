@@ -1,5 +1,6 @@
-#include "platform/Clipboard.h"
+#include "platform/X11Clipboard.h"
 
+#include "platform/X11ClipboardKeeper.h"
 #include "platform/X11Display.h"
 
 #include <QBuffer>
@@ -12,7 +13,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
-namespace Clipboard {
+namespace X11ClipboardKeeper {
 
 namespace {
 
@@ -46,22 +47,6 @@ QByteArray ownedPng() {
 }
 
 }  // namespace
-
-bool putImage(const QImage& image, const QByteArray& png, const QByteArray& jpeg) {
-    auto* data = new QMimeData;
-    data->setImageData(image);
-    data->setData(kPngMime, png);
-    if (!jpeg.isEmpty())
-        data->setData(QStringLiteral("image/jpeg"), jpeg);
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(data, QClipboard::Clipboard);  // the clipboard owns `data`
-    static const bool hooked = [] {
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { keepAfterExit(); });
-        return true;
-    }();
-    Q_UNUSED(hooked);
-    return clipboard->ownsClipboard();
-}
 
 KeepResult keepAfterExit(const QString& program) {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -104,4 +89,26 @@ KeepResult keepAfterExit(const QString& program) {
     return result;
 }
 
-}  // namespace Clipboard
+}  // namespace X11ClipboardKeeper
+
+X11Clipboard::X11Clipboard(QString holderProgram) : holderProgram_(std::move(holderProgram)) {}
+
+bool X11Clipboard::putImage(const QImage& image, const QByteArray& png, const QByteArray& jpeg) {
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    data->setData(QStringLiteral("image/png"), png);
+    if (!jpeg.isEmpty())
+        data->setData(QStringLiteral("image/jpeg"), jpeg);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data, QClipboard::Clipboard);  // the clipboard owns `data`
+    if (!keepsAfterExit_) {
+        keepsAfterExit_ = true;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context_,
+                         [this] { X11ClipboardKeeper::keepAfterExit(holderProgram_); });
+    }
+    return clipboard->ownsClipboard();
+}
+
+void X11Clipboard::clear() {
+    QGuiApplication::clipboard()->clear();
+}

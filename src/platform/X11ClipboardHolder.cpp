@@ -1,7 +1,7 @@
 // The clipboard holder mode of the executable: keeps an image copied by
 // Fotomaru pasteable after Fotomaru itself has ended, where no clipboard
 // manager runs. It serves one PNG file's bytes and does nothing else.
-#include "platform/Clipboard.h"
+#include "platform/X11ClipboardKeeper.h"
 
 #include "platform/X11Display.h"
 
@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-namespace Clipboard {
+namespace X11ClipboardKeeper {
 
 namespace {
 
@@ -107,4 +107,4 @@ int runHolder(int argc, char** argv) {
     return app.exec();
 }
 
-}  // namespace Clipboard
+}  // namespace X11ClipboardKeeper
