@@ -15,6 +15,7 @@
 #include "app/AppPaths.h"
 #include "platform/HandlerGuard.h"
 #include "app/TForm1.h"
+#include "capture/CaptureController.h"
 #include "capture/ImageDecode.h"
 #include "library/TForm5.h"
 #include "platform/DialogService.h"
@@ -196,7 +197,7 @@ int main(int argc, char** argv) {
         while (QDateTime::currentMSecsSinceEpoch() == lastMs) {
         }
         lastMs = QDateTime::currentMSecsSinceEpoch();
-        runHandler(platform.dialogs(), [&] { form->Timer1Timer(); });
+        runHandler(platform.dialogs(), [&] { form->captureController().timerTick(); });
         app.processEvents();  // what the event loop does between two ticks
         if (i == 1 || i % reportEvery == 0 || i == captures) {
             const Figures fig = measure();

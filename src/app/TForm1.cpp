@@ -11,8 +11,8 @@
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TRadioGroup.h"
-#include "capture/TimerList.h"
-#include "platform/HotkeyGrabber.h"
+#include "capture/CaptureController.h"
+#include "hotkeys/HotkeyService.h"
 #include "platform/PlatformServices.h"
 #include "sound/MediaPlayer.h"
 
@@ -42,6 +42,27 @@ TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const Q
       executablePath_(executablePath),
       settings_(std::make_unique<SettingsStore>(AppPaths::settingsFilePathFor(executablePath), platform.dialogs())) {
     Form1 = this;
+    capture_ = std::make_unique<CaptureController>(*settings_, platform.screenGrabber(), platform.clipboard(),
+                                                   platform.dialogs(), static_cast<CaptureView&>(*this),
+                                                   [this] { return sImageSaveDir; });
+    hotkeys_ = std::make_unique<HotkeyService>(
+        *settings_, platform.dialogs(),
+        [&platform](HotkeyGrabber::Handler onPress) { return platform.makeHotkeyGrabber(std::move(onPress)); },
+        static_cast<HotkeyView&>(*this));
+    // For now the window links the subsystems: a hotkey press starts its
+    // capture way; after a capture the image list is refreshed and then the
+    // sound plays when a file was saved.
+    connect(hotkeys_.get(), &HotkeyService::pressed, this, [this](CaptureWay way) {
+        runHandler(platform_.dialogs(), [&] { capture_->capture(way, CaptureTrigger::Key); });
+    });
+    connect(capture_.get(), &CaptureController::captureFinished, this, [this](bool fileSaved) {
+        runHandler(platform_.dialogs(), [&] {
+            CountImages();
+            CalcFolderSizeAndDelete();
+            blPlaySound = fileSaved;
+            playSound();
+        });
+    });
     buildLayout();
     connectHandlers();
     qApp->installEventFilter(this);
@@ -72,38 +93,49 @@ TForm1::~TForm1() {
 
 void TForm1::connectHandlers() {
     // Check boxes run their click handler whenever their state changes, also from code.
-    ON(cb_Key1_ToClipboard, &QCheckBox::toggled, cb_Key1_ToClipboardClick);
-    ON(cb_Key2_ToClipboard, &QCheckBox::toggled, cb_Key2_ToClipboardClick);
-    ON(cb_Key3_ToClipboard, &QCheckBox::toggled, cb_Key3_ToClipboardClick);
-    ON(chk_Timer, &QCheckBox::toggled, chk_TimerClick);
+    ON(cb_Key1_ToClipboard, &QCheckBox::toggled,
+       ([this] { capture_->setCopyToClipboard(CaptureWay::FixedRectangle, cb_Key1_ToClipboard->isChecked()); }));
+    ON(cb_Key2_ToClipboard, &QCheckBox::toggled,
+       ([this] { capture_->setCopyToClipboard(CaptureWay::MarkedRegion, cb_Key2_ToClipboard->isChecked()); }));
+    ON(cb_Key3_ToClipboard, &QCheckBox::toggled,
+       ([this] { capture_->setCopyToClipboard(CaptureWay::WholeDesktop, cb_Key3_ToClipboard->isChecked()); }));
+    ON(chk_Timer, &QCheckBox::toggled, ([this] { capture_->setTimerOn(chk_Timer->isChecked()); }));
     ON(chk_Capa, &QCheckBox::toggled, chk_CapaClick);
     ON(chk_Sound, &QCheckBox::toggled, chk_SoundClick);
     ON(cb_AutoStart, &QCheckBox::toggled, cb_AutoStartClick);
     ON(chk_ExecUO, &QCheckBox::toggled, chk_ExecUOClick);
     ON(rdo_Editor, &TRadioGroup::clicked, rdo_EditorClick);
     // Drop-down lists: only a user's choice runs the change handler.
-    ON(cb_PNGorJPG, &QComboBox::activated, cb_PNGorJPGChange);
-    ON(cb_Timer, &QComboBox::activated, cb_TimerChange);
-    ON(cb_Key1, &QComboBox::activated, cb_KeyAdd1Change);
-    ON(cb_KeyAdd1, &QComboBox::activated, cb_KeyAdd1Change);
-    ON(cb_Key2, &QComboBox::activated, cb_KeyAdd2Change);
-    ON(cb_KeyAdd2, &QComboBox::activated, cb_KeyAdd2Change);
-    ON(cb_Key3, &QComboBox::activated, cb_Key3Change);
-    ON(cb_KeyAdd3, &QComboBox::activated, cb_KeyAdd3Change);
+    ON(cb_PNGorJPG, &QComboBox::activated, ([this] { capture_->chooseImageFormat(cb_PNGorJPG->currentIndex()); }));
+    // Captures follow the format list also when it is set from code.
+    connect(cb_PNGorJPG, &QComboBox::currentIndexChanged, this, [this](int index) { capture_->imageFormatShown(index); });
+    ON(cb_Timer, &QComboBox::activated, ([this] { capture_->chooseTimerEntry(cb_Timer->currentIndex()); }));
+    ON(cb_Key1, &QComboBox::activated,
+       ([this] { hotkeys_->changeSelection(CaptureWay::FixedRectangle, shownHotkeySelections()); }));
+    ON(cb_KeyAdd1, &QComboBox::activated,
+       ([this] { hotkeys_->changeSelection(CaptureWay::FixedRectangle, shownHotkeySelections()); }));
+    ON(cb_Key2, &QComboBox::activated,
+       ([this] { hotkeys_->changeSelection(CaptureWay::MarkedRegion, shownHotkeySelections()); }));
+    ON(cb_KeyAdd2, &QComboBox::activated,
+       ([this] { hotkeys_->changeSelection(CaptureWay::MarkedRegion, shownHotkeySelections()); }));
+    ON(cb_Key3, &QComboBox::activated,
+       ([this] { hotkeys_->changeSelection(CaptureWay::WholeDesktop, shownHotkeySelections()); }));
+    ON(cb_KeyAdd3, &QComboBox::activated,
+       ([this] { hotkeys_->changeSelection(CaptureWay::WholeDesktop, shownHotkeySelections()); }));
     ON(cmb_Sound, &QComboBox::activated, cmb_SoundChange);
     ON(cmb_Color, &QComboBox::activated, cmb_ColorChange);
     // Buttons.
     ON(btn_Folder, &QPushButton::clicked, btn_FolderClick);
     ON(btn_OpenFolder, &QPushButton::clicked, btn_OpenFolderClick);
     ON(btn_Editor, &QPushButton::clicked, btn_EditorClick);
-    ON(btn_SetRect, &QPushButton::clicked, btn_SetRectClick);
-    ON(btn_ShotRect, &QPushButton::clicked, btn_ShotRectClick);
-    ON(btn_Capture, &QPushButton::clicked, btn_CaptureClick);
-    ON(btn_Capture3, &QPushButton::clicked, btn_Capture3Click);
-    ON(btn_Capture10, &QPushButton::clicked, btn_Capture10Click);
-    ON(btn_3Capture, &QPushButton::clicked, btn_3CaptureClick);
-    ON(btn_3Capture3, &QPushButton::clicked, btn_3Capture3Click);
-    ON(btn_3Capture10, &QPushButton::clicked, btn_3Capture10Click);
+    ON(btn_SetRect, &QPushButton::clicked, ([this] { capture_->markFixedRectangle(); }));
+    ON(btn_ShotRect, &QPushButton::clicked, ([this] { capture_->shootFixedRectangle(); }));
+    ON(btn_Capture, &QPushButton::clicked, ([this] { capture_->captureMarkedRegionByButton(0); }));
+    ON(btn_Capture3, &QPushButton::clicked, ([this] { capture_->captureMarkedRegionByButton(3000); }));
+    ON(btn_Capture10, &QPushButton::clicked, ([this] { capture_->captureMarkedRegionByButton(10000); }));
+    ON(btn_3Capture, &QPushButton::clicked, ([this] { capture_->captureWholeDesktopByButton(0); }));
+    ON(btn_3Capture3, &QPushButton::clicked, ([this] { capture_->captureWholeDesktopByButton(3000); }));
+    ON(btn_3Capture10, &QPushButton::clicked, ([this] { capture_->captureWholeDesktopByButton(10000); }));
     ON(btn_Play, &QPushButton::clicked, btn_PlayClick);
     ON(btn_ExecUO, &QPushButton::clicked, btn_ExecUOClick);
     // Labels: the three file labels open the image folder.
@@ -112,9 +144,9 @@ void TForm1::connectHandlers() {
     ON(lbl_ExecUO, &TLabel::clicked, btn_OpenFolderClick);
     ON(lbl_SoundRnd, &TLabel::clicked, lbl_SoundRndClick);
     connect(lbl_TimerMinSec, &TLabel::mouseDown, this,
-            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lbl_TimerMouseDown(b); }); });
+            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { capture_->timerUnitClicked(b); }); });
     connect(Label6, &TLabel::mouseDown, this,
-            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lbl_TimerMouseDown(b); }); });
+            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { capture_->timerUnitClicked(b); }); });
     // Image list and size cap field.
     ON(lb_PicList, &TListBox::dblClick, lb_PicListDblClick);
     connect(lb_PicList, &TListBox::mouseDown, this,
@@ -122,7 +154,6 @@ void TForm1::connectHandlers() {
     ON(edt_Capa, &TEdit::exited, edt_CapaExit);
     ON(edt_Capa, &TEdit::mouseLeft, edt_CapaMouseLeave);
     // Timers.
-    ON(Timer1, &QTimer::timeout, Timer1Timer);
     ON(tm_Min, &QTimer::timeout, tm_MinTimer);
 }
 #undef ON
@@ -198,17 +229,12 @@ void TForm1::startupSequence() {
     geometry_ = std::make_unique<WindowGeometry>(this);
     // 2. Initial working state.
     sImageSaveDir.clear();
-    iCapLeft = iCapTop = iCapWidth = iCapHeight = 0;
-    tTxtScshoType.clear();
     lbl_Size->clear();
     // 3, 4. Hints.
     assignHints();
     // 5. Lists, each cleared first.
-    fillHotkeyLists();
-    cb_PNGorJPG->clear();
-    cb_PNGorJPG->addItems({QStringLiteral("PNG"), QStringLiteral("JPG")});
-    cb_Timer->clear();
-    cb_Timer->addItems(TimerList::captions());
+    hotkeys_->fillLists();
+    capture_->fillLists();
     // 5 (sounds) and 6 (MP3 files of the sound folders).
     fillSoundList();
     // 7. Themes.
@@ -221,20 +247,16 @@ void TForm1::startupSequence() {
     settings_->load();
     restoreSettings(*settings_);
     // 10. The interval timer's interval, and its controls.
-    applyTimerInterval();
-    updateTimerControls();
+    capture_->settleIntervalTimer();
     // 11. Start at logon.
     probeAutoStart();
     // 12. The image list.
     CountImages();
     // 13. Hotkeys.
-    SetHotKey1();
-    SetHotKey2();
-    SetHotKey3();
+    hotkeys_->registerAll();
     // 14. The game client.
     launchGameClientAtStartup();
-    // 15.
-    intCaptureTimer = 0;
+    // 15. No capture delay is pending: a delay travels with its own capture.
     // 16.
     RndSetting();
     // 17.
@@ -249,8 +271,7 @@ void TForm1::startupSequence() {
 
 void TForm1::restoreSettings(const SettingsStore& settings) {
     // 9.1 Timer unit.
-    blTimerSecMode = settings.value(Setting::timerInSeconds);
-    showTimerUnit();
+    capture_->restoreTimerUnit();
     // 9.2 Geometry, applied as stored; only the size limits clamp it.
     geometry_->apply(settings.value(Setting::windowTop, defaultTop_), settings.value(Setting::windowLeft, defaultLeft_),
                      settings.value(Setting::clientHeight), settings.value(Setting::clientWidth));
@@ -258,42 +279,21 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     sImageSaveDir = settings.value(Setting::imageFolder);
     lbl_Folder->setText(sImageSaveDir);
     // 9.4 Fixed rectangle.
-    iCapLeft = settings.value(Setting::rectangleLeft);
-    iCapTop = settings.value(Setting::rectangleTop);
-    iCapHeight = settings.value(Setting::rectangleHeight);
-    iCapWidth = settings.value(Setting::rectangleWidth);
-    lbl_XYWH->setText(QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4").arg(iCapLeft).arg(iCapTop).arg(iCapWidth).arg(iCapHeight));
-    lbl_XYWH->adjustSize();
+    capture_->restoreFixedRectangle();
     // 9.5 Hotkey selections; an index a list does not hold leaves it without a selection.
-    auto select = [](QComboBox* list, int index) {
-        list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
-    };
-    select(cb_Key1, settings.value(Setting::fixedRectangleKey));
-    select(cb_KeyAdd1, settings.value(Setting::fixedRectangleModifier));
-    select(cb_Key2, settings.value(Setting::markedRegionKey));
-    select(cb_KeyAdd2, settings.value(Setting::markedRegionModifier));
-    select(cb_Key3, settings.value(Setting::wholeDesktopKey));
-    select(cb_KeyAdd3, settings.value(Setting::wholeDesktopModifier));
-    copyHotkeySelections();
+    hotkeys_->restoreSelections();
     // 9.6 Image format.
-    select(cb_PNGorJPG, settings.value(Setting::imageFormat));
+    capture_->restoreImageFormat();
     // 9.7 Interval; an entry the list does not hold falls back to the default entry.
-    const int timerNumber = settings.value(Setting::timerEntry);
-    cb_Timer->setCurrentIndex(timerNumber >= 0 && timerNumber < cb_Timer->count() ? timerNumber
-                                                                                   : Setting::timerEntry.fallback);
-    iTimerMin = cb_Timer->currentText().toInt();
-    // 9.8 Interval timer on/off (checking runs chk_TimerClick).
-    chk_Timer->setChecked(settings.value(Setting::timerOn));
-    updateTimerControls();
+    // 9.8 Interval timer on/off (switching on runs its handler).
+    capture_->restoreIntervalTimer();
     // 9.9 Sound.
     restoreSoundChoice(settings);
     // 9.10 Size cap (checking runs chk_CapaClick, which shows its notice).
     chk_Capa->setChecked(settings.value(Setting::sizeCapOn));
     edt_Capa->setText(QString::number(settings.value(Setting::sizeCapMegabytes)));
     // 9.11 Clipboard copies.
-    cb_Key1_ToClipboard->setChecked(settings.value(Setting::fixedRectangleToClipboard));
-    cb_Key2_ToClipboard->setChecked(settings.value(Setting::markedRegionToClipboard));
-    cb_Key3_ToClipboard->setChecked(settings.value(Setting::wholeDesktopToClipboard));
+    capture_->restoreClipboardCopies();
     // 9.12 Editing program (a change to the second item runs rdo_EditorClick).
     rdo_Editor->setItemIndex(settings.value(Setting::editorChoice));
     sEditorAppPath = settings.value(Setting::editorProgram);
@@ -332,9 +332,7 @@ void TForm1::FormClose() {
 }
 
 void TForm1::FormDestroy() {
-    releaseHotKey(1);
-    releaseHotKey(2);
-    releaseHotKey(3);
+    hotkeys_->releaseAll();
 }
 
 void TForm1::FormActivate() {

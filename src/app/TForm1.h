@@ -7,6 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "capture/CaptureView.h"
+#include "hotkeys/HotkeyView.h"
+
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -21,9 +25,9 @@ class TListBox;
 class TRadioGroup;
 class SettingsStore;
 class MediaPlayer;
-class HotkeyGrabber;
 class PlatformServices;
-class TForm2;
+class CaptureController;
+class HotkeyService;
 class TForm4;
 class TForm5;
 class WindowGeometry;
@@ -39,7 +43,7 @@ extern QString sEditorAppPath;
 // True when the path names an existing directory (a link counts by its target).
 bool FolderExists(const QString& path);
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private CaptureView, private HotkeyView {
     Q_OBJECT
 public:
     // Builds the designed layout, then runs the creation sequence (FormCreate).
@@ -58,55 +62,6 @@ public:
     // Returns true when the wheel turn is consumed.
     bool FormMouseWheel(const QPoint& globalPos);
     void tm_MinTimer();
-
-    // ---- Capture and save pipeline (capture/) ----
-    void CapSave();
-    void CropCapSave();
-    void cb_PNGorJPGChange();
-    void cb_Key1_ToClipboardClick();
-    void cb_Key2_ToClipboardClick();
-    void cb_Key3_ToClipboardClick();
-    // The shared last steps of both captures: for a non-empty cut image, set
-    // blPlaySound, copy it to the clipboard when asked, encode it in the chosen
-    // format and write the file named after the moment of the grab. An empty
-    // image does nothing.
-    void encodeCopySave(const QImage& captureImage, const QDateTime& grabbedAt, bool copyToClipboard);
-    // ---- Region selection ----
-    void btn_SetRectClick();
-    // ---- Capture triggers and interval timer ----
-    void btn_ShotRectClick();
-    void btn_CaptureClick();
-    void btn_Capture3Click();
-    void btn_Capture10Click();
-    void btn_3CaptureClick();
-    void btn_3Capture3Click();
-    void btn_3Capture10Click();
-    void chk_TimerClick();
-    void cb_TimerChange();
-    void lbl_TimerMouseDown(Qt::MouseButton button);
-    void Timer1Timer();
-    // Timer off, check box cleared, its controls disabled, the off state stored.
-    void stopIntervalTimer();
-    // Enables cb_Timer, lbl_Timer and lbl_TimerMinSec exactly when chk_Timer is checked.
-    void updateTimerControls();
-    // Shows the unit on lbl_Timer: "秒毎" in red or "分毎" in the normal colour.
-    void showTimerUnit();
-    // Timer1's interval from the selected entry and the unit.
-    void applyTimerInterval();
-
-    // ---- Hotkeys (hotkeys/) ----
-    void SetHotKey1();
-    void SetHotKey2();
-    void SetHotKey3();
-    void CheckKeySettings();
-    void cb_KeyAdd1Change();
-    void cb_KeyAdd2Change();
-    void cb_Key3Change();
-    void cb_KeyAdd3Change();
-    void WMHotKey(int id);
-    void fillHotkeyLists();
-    void copyHotkeySelections();
-    void releaseHotKey(int slot);
 
     // ---- Image library (library/) ----
     int FileSearch(const QString& SearchDir, const QString& SearchName);
@@ -152,6 +107,13 @@ public:
     void fillThemeList();     // creation step 7
     void applyStoredTheme();  // creation step 9.15
     void selectStoredTheme();  // creation step 17
+
+    // The capture ways, their triggers and the interval timer.
+    CaptureController& captureController() { return *capture_; }
+    const CaptureController& captureController() const { return *capture_; }
+    // The three hotkeys.
+    HotkeyService& hotkeys() { return *hotkeys_; }
+    const HotkeyService& hotkeys() const { return *hotkeys_; }
 
     WindowGeometry& windowGeometry() { return *geometry_; }
     PlatformServices& platform() { return platform_; }
@@ -223,7 +185,6 @@ public:
     QPushButton* btn_ExecUO = nullptr;
     TLabel* lbl_ExecUO = nullptr;
     // Components without a place of their own.
-    QTimer* Timer1 = nullptr;
     QTimer* tm_Min = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     std::unique_ptr<MediaPlayer> MediaPlayer1;
@@ -232,14 +193,6 @@ public:
     QString sImageSaveDir;
     QStringList slPNGJPG;
     qint64 FTotalSize = 0;
-    int RegistHotKeyID1 = 0, RegistHotKeyID2 = 0, RegistHotKeyID3 = 0;
-    int int_cb_Key1 = 0, int_cb_Key2 = 0, int_cb_Key3 = 0;
-    int int_cb_KeyAdd1 = 0, int_cb_KeyAdd2 = 0, int_cb_KeyAdd3 = 0;
-    QString tTxtScshoType;
-    int iCapLeft = 0, iCapTop = 0, iCapWidth = 0, iCapHeight = 0;
-    int iTimerMin = 0;
-    bool blTimerSecMode = false;
-    int intCaptureTimer = 0;
     bool blPlaySound = false;
     QStringList slMP3;
     int iRndSnd_0 = 0, iRndSnd_1 = 0, iRndSnd_2 = 0, iRndSnd_3 = 0, iRndSnd_4 = 0;
@@ -250,15 +203,31 @@ public:
     QString sExecUOPath;
     QString sThemeName;
 
-    // The hotkey backend (X11 key grabs), made when the first hotkey is registered.
-    std::unique_ptr<HotkeyGrabber> hotkeyGrabber;
-
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // ---- CaptureView ----
+    void minimiseWindow() override;
+    void restoreWindow() override;
+    void showWindowWithoutActivating() override;
+    void showFixedRectangle(const QString& text) override;
+    void showImageFormats(const QStringList& names) override;
+    void showImageFormat(int index) override;
+    void showCopyToClipboard(CaptureWay way, bool on) override;
+    void showTimerEntries(const QStringList& entries) override;
+    void showTimerEntry(int index) override;
+    void showTimerOn(bool on) override;
+    void showTimerControlsEnabled(bool enabled) override;
+    void showTimerUnit(bool seconds) override;
+    // ---- HotkeyView ----
+    void showHotkeyLists(const QStringList& keys, const QStringList& modifiers) override;
+    void showHotkeySelection(CaptureWay way, Hotkeys::Selection selection) override;
+    // What the key and modifier lists show now, for every capture way.
+    std::array<Hotkeys::Selection, 3> shownHotkeySelections() const;
+
     void buildLayout();
     void connectHandlers();
     void assignHints();
@@ -272,6 +241,8 @@ private:
     QString executablePath_;
     std::unique_ptr<WindowGeometry> geometry_;
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<CaptureController> capture_;
+    std::unique_ptr<HotkeyService> hotkeys_;
     int defaultTop_ = 0;
     int defaultLeft_ = 0;
 };

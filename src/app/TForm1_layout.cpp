@@ -218,10 +218,6 @@ void TForm1::buildLayout() {
     QWidget::setTabOrder(cb_Key2, btn_Play);
 
     // Components without a place of their own.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100000);
-    Timer1->setTimerType(Qt::PreciseTimer);  // ticks on time, not up to 5% early
     tm_Min = new QTimer(this);
     tm_Min->setObjectName(QStringLiteral("tm_Min"));
     Memo1 = new QPlainTextEdit(this);

@@ -1,6 +1,7 @@
 // The colour theme: the list of theme names, applying a theme, choosing one.
 #include "app/TForm1.h"
 #include "integration/LogicalCompare.h"
+#include "hotkeys/HotkeyService.h"
 #include "integration/Themes.h"
 #include "platform/PlatformServices.h"
 
@@ -35,7 +36,5 @@ void TForm1::cmb_ColorChange() {
     Themes::trySetStyle(name, platform_.dialogs());
     sThemeName = name;
     // The hotkeys are registered again after a change of look.
-    SetHotKey1();
-    SetHotKey2();
-    SetHotKey3();
+    hotkeys().registerAll();
 }

@@ -60,7 +60,9 @@ private slots:
         QVERIFY(!controlOf<QComboBox>(w, "cb_Timer")->isEnabled());
         QVERIFY(!controlOf<QCheckBox>(w, "chk_Timer")->isChecked());
         QVERIFY(!f.intervalTimer()->isActive());
-        QCOMPARE(w.RegistHotKeyID1 + w.RegistHotKeyID2 + w.RegistHotKeyID3, 0);
+        QCOMPARE(f.hotkeys().registrationId(CaptureWay::FixedRectangle) + f.hotkeys().registrationId(CaptureWay::MarkedRegion) +
+                     f.hotkeys().registrationId(CaptureWay::WholeDesktop),
+                 0);
         QCOMPARE(controlOf<QComboBox>(w, "cb_PNGorJPG")->currentText(), QStringLiteral("PNG"));
         QCOMPARE(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex(), 0);
         QVERIFY(!controlOf<QPushButton>(w, "btn_Editor")->isEnabled());
@@ -199,7 +201,7 @@ private slots:
         };
         FormFixture f(lines);
         TForm1& w = f.form();
-        QVERIFY(w.blTimerSecMode);
+        QVERIFY(f.captureController().timerInSeconds());
         QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->text(), QStringLiteral("秒毎"));
         QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(w.sImageSaveDir, folder);
@@ -209,7 +211,7 @@ private slots:
         QCOMPARE(controlOf<QComboBox>(w, "cb_KeyAdd1")->currentText(), QStringLiteral("Shift"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Key3")->currentIndex(), -1);
         QCOMPARE(controlOf<QComboBox>(w, "cb_KeyAdd3")->currentIndex(), -1);
-        QCOMPARE(w.int_cb_Key3, -1);
+        QCOMPARE(f.hotkeys().selection(CaptureWay::WholeDesktop).key, -1);
         QCOMPARE(controlOf<QComboBox>(w, "cb_PNGorJPG")->currentText(), QStringLiteral("JPG"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Timer")->currentText(), QStringLiteral("1"));
         QVERIFY(controlOf<QCheckBox>(w, "chk_Timer")->isChecked());
@@ -248,7 +250,7 @@ private slots:
     void timerNumberOutOfRangeFallsBack() {
         FormFixture f(QStringList{"TimerNumber=99"});
         QCOMPARE(controlOf<QComboBox>(f.form(), "cb_Timer")->currentText(), QStringLiteral("4"));
-        QCOMPARE(f.form().iTimerMin, 4);
+        QCOMPARE(f.captureController().timerEntryValue(), 4);
         QCOMPARE(f.intervalTimer()->interval(), 240000);
     }
 

@@ -3,6 +3,7 @@
 #include "capture/CaptureHelpers.h"
 #include "capture/ImageDecode.h"
 #include "platform/ColourWindow.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -36,8 +37,8 @@ class TestCapSave : public QObject {
 
     // Runs one capture with the given settings; returns the one file it wrote.
     QString capture(FormFixture& f, const QString& folder, const QString& label) {
-        f.form().tTxtScshoType = label;
-        f.form().CapSave();
+        const QString captureAs = label;
+        captureLabelled(f.captureController(), captureAs);
         const QStringList files = entries(folder);
         return files.size() == 1 ? folder + QLatin1Char('/') + files.first() : QString();
     }
@@ -66,7 +67,7 @@ private slots:
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
-        f.form().iCapLeft = 10, f.form().iCapTop = 10, f.form().iCapWidth = 5, f.form().iCapHeight = 5;
+        setFixedRectangle(f.captureController(), QRect(10, 10, 5, 5));
         controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 
         const QDateTime before = QDateTime::currentDateTime();
@@ -121,7 +122,7 @@ private slots:
                       {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
-        QCOMPARE(f.form().iCapWidth, rect.width());
+        QCOMPARE(fixedRectangleOf(f.captureController()).width(), rect.width());
         const QString path = capture(f, folder, kFixedTimer);
         QVERIFY(!path.isEmpty());
         QVERIFY(namePattern(kFixedTimer, QStringLiteral(".png")).match(QFileInfo(path).fileName()).hasMatch());

@@ -4,6 +4,7 @@
 #include "app/widgets/TListBox.h"
 #include "capture/CaptureHelpers.h"
 #include "capture/CaptureMessages.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -79,8 +80,8 @@ private slots:
         QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         QVERIFY(f.intervalTimer()->isActive());
 
-        f.form().tTxtScshoType = label;
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        const QString captureAs = label;
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList{message});
         QCOMPARE(f.dialogs().messages, QStringList{message});
         QCOMPARE(entries(images), QStringList());
@@ -114,10 +115,10 @@ private slots:
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
         QVERIFY(f.intervalTimer()->isActive());
-        f.form().tTxtScshoType = label;
+        const QString captureAs = label;
         {
             AddressSpaceCap cap(qint64(512) << 20);
-            runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         }
         QCOMPARE(f.dialogs().errors, QStringList());
         QCOMPARE(f.dialogs().messages.size(), 1);
@@ -149,8 +150,8 @@ private slots:
         f.form().sImageSaveDir = folder;
         controlOf<TListBox>(f.form(), "lb_PicList")->clear();
 
-        f.form().tTxtScshoType = QStringLiteral("固定範囲(ボタン)");
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        const QString captureAs = QStringLiteral("固定範囲(ボタン)");
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(folder), QStringList{QStringLiteral("2020-01-01_00-00-00_000_old.png")});
         QVERIFY(!f.form().blPlaySound);
@@ -161,7 +162,7 @@ private slots:
         if (controlOf<TListBox>(f.form(), "lb_PicList")->count() == 0)
             QSKIP("the image list does not list folders yet");
         controlOf<TListBox>(f.form(), "lb_PicList")->clear();
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
     }
 
@@ -171,7 +172,7 @@ private slots:
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
-        f.form().tTxtScshoType = kWholeKey;
+        const QString captureAs = kWholeKey;
 
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
@@ -179,7 +180,7 @@ private slots:
         small.rlim_cur = 200;
         auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 

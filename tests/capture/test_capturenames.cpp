@@ -3,6 +3,7 @@
 #include "capture/CaptureHelpers.h"
 #include "platform/HandlerGuard.h"
 #include "capture/ImageDecode.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QComboBox>
@@ -64,9 +65,9 @@ private slots:
         FormFixture f(settingsFor(label, 0), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
         f.form().sImageSaveDir = folder;
-        f.form().tTxtScshoType = label;
+        const QString captureAs = label;
         const QDateTime before = QDateTime::currentDateTime();
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));
         const QStringList files = entries(folder);
@@ -102,8 +103,8 @@ private slots:
             earlier.append(name);
         }
         f.form().sImageSaveDir = folder;
-        f.form().tTxtScshoType = label;
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        const QString captureAs = label;
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));
         QVERIFY(QDateTime::currentDateTime() < start.addMSecs(20000));
 

@@ -3,8 +3,9 @@
 // the fixed rectangle, and the cut of a marked rectangle.
 #include "capture/CaptureSteps.h"
 #include "app/widgets/TLabel.h"
-#include "capture/TForm2.h"
+#include "capture/RegionPicker.h"
 #include "platform/X11ScreenGrabber.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 #include "CaptureHelpers.h"
 #include "ImageDecode.h"
@@ -118,14 +119,14 @@ private slots:
         int stateWhilePicking = -1;
         QRgb behindWindow = 0;
         Qt::CursorShape cursorWhilePicking = Qt::ArrowCursor;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             stateWhilePicking = wmState(form.winId());
             behindWindow = picker.snapshot().pixel(windowCentre);
             if (QCursor* c = QApplication::overrideCursor())
                 cursorWhilePicking = c->shape();
             xdo(script);
         });
-        form.btn_SetRectClick();
+        fx.captureController().markFixedRectangle();
 
         // The window was minimised before the grab: the snapshot shows the desktop behind it.
         QCOMPARE(stateWhilePicking, 3);
@@ -135,16 +136,16 @@ private slots:
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
 
         if (!marked) {
-            QCOMPARE(QRect(form.iCapLeft, form.iCapTop, form.iCapWidth, form.iCapHeight), QRect(1, 2, 4, 3));
+            QCOMPARE(fixedRectangleOf(fx.captureController()), QRect(1, 2, 4, 3));
             QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), labelBefore);
             QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]1 [Y]2 [幅]4 [高]3"));
             QCOMPARE(fx.setting("X") + fx.setting("Y") + fx.setting("H") + fx.setting("W"), QStringLiteral("1234"));
             return;
         }
-        QCOMPARE(form.iCapLeft, stored.x());
-        QCOMPARE(form.iCapTop, stored.y());
-        QCOMPARE(form.iCapWidth, stored.width());
-        QCOMPARE(form.iCapHeight, stored.height());
+        QCOMPARE(fixedRectangleOf(fx.captureController()).x(), stored.x());
+        QCOMPARE(fixedRectangleOf(fx.captureController()).y(), stored.y());
+        QCOMPARE(fixedRectangleOf(fx.captureController()).width(), stored.width());
+        QCOMPARE(fixedRectangleOf(fx.captureController()).height(), stored.height());
         QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4")
                                             .arg(stored.x())
                                             .arg(stored.y())
@@ -170,7 +171,7 @@ private slots:
         XWindowFacts facts;
         QImage drawn, moved, snapshotAfter;
         QImage shown;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             facts = xWindowFacts(picker.winId());
             settle();
             shown = grabRootDirect();
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(waitFor([&] { return xFocus() == other; }));
 
         bool gotFocus = false;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             gotFocus = xFocus() == xcb_window_t(picker.winId());
             xdo(QStringLiteral("key Escape"));
         });
@@ -262,7 +263,7 @@ private slots:
     void messageBoxWhilePickerOpen() {
         FormFixture fx(QStringList(), {}, false);
         bool pickerBelowBox = false, boxShown = false, pickerBackOnTop = false;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 180"));
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Fotomaru"), QStringLiteral("message"), QMessageBox::Ok);
             box.setWindowModality(Qt::ApplicationModal);
@@ -288,7 +289,7 @@ private slots:
         FormFixture fx(QStringList(), {}, false);
         PatternWindow pattern(QRect(1800, 100, 300, 200));
         pattern.showAndWait();
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 1850 120 click 1 mousemove 1990 200 mousemove 2000 250"));
             settle();
             xdo(QStringLiteral("click 1"));
@@ -307,13 +308,12 @@ private slots:
         form.sImageSaveDir = fx.install().makeFolder(QStringLiteral("images"));
         PatternWindow pattern(QRect(1800, 100, 300, 200));
         pattern.showAndWait();
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 1850 120 click 1 mousemove 1990 200 mousemove 2000 250"));
             settle();
             xdo(QStringLiteral("click 1"));
         });
-        form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
-        form.CropCapSave();
+        fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
 
         const QStringList files = CaptureHelpers::entries(form.sImageSaveDir);
         QCOMPARE(files.size(), 1);
@@ -342,13 +342,12 @@ private slots:
             return CaptureHelpers::entries(images).filter(QStringLiteral("固定範囲(タイマー)"));
         };
         bool tickedMeanwhile = false;
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
             tickedMeanwhile = waitFor([&] { return !timed().isEmpty(); }, 3000);
             xdo(QStringLiteral("click 1"));
         });
-        form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
-        form.CropCapSave();
+        fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
         controlOf<QCheckBox>(form, "chk_Timer")->setChecked(false);
 
         QVERIFY(tickedMeanwhile);
@@ -375,20 +374,20 @@ private slots:
         FormFixture fx({"Key2Number=10", "Key3Number=11", QStringLiteral("Folder=") + images});
         TForm1& form = fx.form();
         const auto saved = [&](const QString& label) { return CaptureHelpers::entries(images).filter(label); };
-        whenPickerOpen([&](TForm2& outer) {
+        whenPickerOpen([&](RegionPicker& outer) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
             QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
             xdo(QStringLiteral("key F10"));
             QVERIFY(waitFor([&] { return !saved(QStringLiteral("全画面(キー)")).isEmpty(); }));
             whenPickerOpen(
-                [&](TForm2&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
+                [&](RegionPicker&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
                 &outer);
             xdo(QStringLiteral("key F9"));
             QVERIFY(waitFor([&] { return !saved(QStringLiteral("毎回範囲指定(キー)")).isEmpty(); }));
             QVERIFY(waitFor([&] { return readyPicker() == &outer; }));
             xdo(QStringLiteral("click 1"));
         });
-        form.btn_CaptureClick();
+        fx.captureController().captureMarkedRegionByButton(0);
 
         QCOMPARE(CaptureHelpers::entries(images).size(), 3);
         const auto image = [&](const QString& label) {
@@ -418,7 +417,7 @@ private slots:
         QFETCH(QRgb, expected);
         setRootColour(QStringLiteral("#0000ff"));
         FormFixture fx(QStringList(), {}, false);
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2300 400"));
             settle();
             // The screen changes shortly after the second point, while the capture waits.
@@ -441,13 +440,13 @@ private slots:
         FormFixture fx(QStringList(), {}, false);
         std::optional<QImage> inner;
         bool outerHasFocusAgain = false;
-        TForm2* outerPicker = nullptr;
-        whenPickerOpen([&](TForm2& outer) {
+        RegionPicker* outerPicker = nullptr;
+        whenPickerOpen([&](RegionPicker& outer) {
             outerPicker = &outer;
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 150"));
             QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
             whenPickerOpen(
-                [&](TForm2& second) {
+                [&](RegionPicker& second) {
                     QVERIFY(&second != outerPicker);
                     xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1"));
                 },
@@ -464,7 +463,7 @@ private slots:
         QVERIFY(outer);
         QCOMPARE(outer->size(), QSize(300, 200));
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(TForm2::activePicker() == nullptr);
+        QVERIFY(RegionPicker::activePicker() == nullptr);
     }
 
 };

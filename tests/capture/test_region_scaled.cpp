@@ -2,7 +2,7 @@
 // on the desktop in native pixels, marks native pixels, draws its band on
 // native pixels and cuts native pixels.
 #include "capture/CaptureSteps.h"
-#include "capture/TForm2.h"
+#include "capture/RegionPicker.h"
 #include "platform/X11ScreenGrabber.h"
 #include "test_region_support.h"
 
@@ -33,17 +33,17 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QRect, marked);
         X11ScreenGrabber screen;
-        auto picker = std::make_unique<TForm2>(screen);
+        auto picker = std::make_unique<RegionPicker>(screen);
         picker->grabDesktop();
         QRect placed;
-        whenPickerOpen([&](TForm2& p) {
+        whenPickerOpen([&](RegionPicker& p) {
             X11Display d;
             auto geo = xcbReply(xcb_get_geometry_reply(d.connection(), xcb_get_geometry(d.connection(), p.winId()), nullptr));
             if (geo)
                 placed = QRect(geo->x, geo->y, geo->width, geo->height);
             xdo(script);
         });
-        QCOMPARE(picker->ShowModal(), int(TForm2::mrOk));
+        QCOMPARE(picker->ShowModal(), int(RegionPicker::mrOk));
         QCOMPARE(placed, QRect(0, 0, 3200, 1080));
         const TRect r = picker->FCaptureRect;
         QCOMPARE(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)), marked);
@@ -53,7 +53,7 @@ private slots:
         X11ScreenGrabber screen;
         const QImage before = grabRootDirect();
         QImage drawn;
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 101 101 click 1 mousemove 301 201"));
             settle();
             drawn = grabRootDirect();

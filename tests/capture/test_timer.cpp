@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->itemText(0), QStringLiteral("1"));
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->itemText(13), QStringLiteral("300"));
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->currentText(), entry);
-        QCOMPARE(form.iTimerMin, entry.toInt());
+        QCOMPARE(fx.captureController().timerEntryValue(), entry.toInt());
         QCOMPARE(fx.intervalTimer()->isActive(), running);
         QCOMPARE(fx.intervalTimer()->interval(), interval);
         QCOMPARE(controlOf<QCheckBox>(form, "chk_Timer")->isChecked(), running);
@@ -121,7 +121,7 @@ private slots:
         if (!switches) {
             settle(400);
             QVERIFY(fx.dialogs().messages.isEmpty());
-            QVERIFY(!form.blTimerSecMode);
+            QVERIFY(!fx.captureController().timerInSeconds());
             QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
             QCOMPARE(fx.intervalTimer()->interval(), 240000);
             QVERIFY(!fx.hasSetting("blTimerSecMode"));
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         QCOMPARE(fx.dialogs().messages, QStringList{TimerList::secondsModeMessage()});
         QVERIFY(fx.dialogs().messages.first().startsWith(QStringLiteral("自動スクショの単位を「秒」に変更しました。\n\r\n\r【注意】\n\r")));
-        QVERIFY(form.blTimerSecMode);
+        QVERIFY(fx.captureController().timerInSeconds());
         QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("秒毎"));
         QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")), QColor(Qt::red));
         QCOMPARE(fx.intervalTimer()->interval(), 4000);
@@ -142,7 +142,7 @@ private slots:
         shiftClick();
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         QCOMPARE(fx.dialogs().messages, QStringList{QStringLiteral("自動スクショの単位を「分」に戻しました。")});
-        QVERIFY(!form.blTimerSecMode);
+        QVERIFY(!fx.captureController().timerInSeconds());
         QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
         QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")), normal);
         QCOMPARE(fx.intervalTimer()->interval(), 240000);
@@ -165,13 +165,13 @@ private slots:
         xdo(QStringLiteral("key Down Down Return"));
         QVERIFY(waitFor([&] { return fx.setting("TimerNumber") == QStringLiteral("5"); }));
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->currentText(), QStringLiteral("10"));
-        QCOMPARE(form.iTimerMin, 10);
+        QCOMPARE(fx.captureController().timerEntryValue(), 10);
         QCOMPARE(fx.intervalTimer()->interval(), 10000);
         QVERIFY(fx.intervalTimer()->isActive());
         QVERIFY(fx.intervalTimer()->remainingTime() >= 9500 - sinceChoice.elapsed());  // restarted
 
         QTest::qWait(3000);
-        form.cb_TimerChange();
+        fx.captureController().chooseTimerEntry(controlOf<QComboBox>(form, "cb_Timer")->currentIndex());
         QVERIFY(fx.intervalTimer()->remainingTime() < 9000);  // not restarted (a restart would give 9500 or more)
         QCOMPARE(fx.intervalTimer()->interval(), 10000);
     }

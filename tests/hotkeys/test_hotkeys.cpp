@@ -2,6 +2,7 @@
 // duplicate warning and dispatch, pressed with xdotool while a terminal of
 // another program has the focus.
 #include "hotkeys/AtomTable.h"
+#include "hotkeys/HotkeyService.h"
 #include "support/FormFixture.h"
 
 #include "KeyPressRig.h"
@@ -40,9 +41,28 @@ QComboBox* keyList(TForm1& f, int slot) {
 QComboBox* modifierList(TForm1& f, int slot) {
     return slot == 1 ? controlOf<QComboBox>(f, "cb_KeyAdd1") : slot == 2 ? controlOf<QComboBox>(f, "cb_KeyAdd2") : controlOf<QComboBox>(f, "cb_KeyAdd3");
 }
-int idOf(TForm1& f, int slot) {
-    return slot == 1 ? f.RegistHotKeyID1 : slot == 2 ? f.RegistHotKeyID2 : f.RegistHotKeyID3;
+CaptureWay wayOf(int slot) {
+    return slot == 1 ? CaptureWay::FixedRectangle : slot == 2 ? CaptureWay::MarkedRegion : CaptureWay::WholeDesktop;
 }
+int idOf(TForm1& f, int slot) {
+    return f.hotkeys().registrationId(wayOf(slot));
+}
+
+// The labels of the captures the hotkey presses started, while it lives.
+class PressRecorder {
+public:
+    explicit PressRecorder(TForm1& f)
+        : connection_(QObject::connect(&f.hotkeys(), &HotkeyService::pressed, [this](CaptureWay way) {
+              labels_ << captureLabel(way, CaptureTrigger::Key);
+          })) {}
+    ~PressRecorder() { QObject::disconnect(connection_); }
+    const QStringList& labels() const { return labels_; }
+    QString last() const { return labels_.isEmpty() ? QString() : labels_.last(); }
+
+private:
+    QStringList labels_;
+    QMetaObject::Connection connection_;
+};
 // The modifier first, so that no combination between the two is registered.
 void chooseCombination(TForm1& f, int slot, int key, int modifier) {
     choose(modifierList(f, slot), modifier);
@@ -58,16 +78,16 @@ class TestHotkeys : public QObject {
 
     // Presses the keys; true when the dispatch set the label (and ran the capture).
     static bool pressFires(TForm1& f, const QString& keys, const QString& label) {
-        f.tTxtScshoType.clear();
+        PressRecorder presses(f);
         press(keys);
-        return TestSupport::waitFor([&] { return f.tTxtScshoType == label; });
+        return TestSupport::waitFor([&] { return presses.last() == label; });
     }
     // Presses the keys and lets any hotkey message arrive; true when none did.
     static bool pressStaysQuiet(TForm1& f, const QString& keys) {
-        f.tTxtScshoType.clear();
+        PressRecorder presses(f);
         press(keys);
         settle();
-        return f.tTxtScshoType.isEmpty();
+        return presses.labels().isEmpty();
     }
 
 private slots:
@@ -135,13 +155,15 @@ private slots:
         QFETCH(int, warnings);
         FormFixture fx(settings);
         TForm1& f = fx.form();
-        QCOMPARE((QList<int>{f.int_cb_Key1, f.int_cb_KeyAdd1, f.int_cb_Key2, f.int_cb_KeyAdd2, f.int_cb_Key3,
-                             f.int_cb_KeyAdd3}),
+        const auto selected = [&](CaptureWay way) { return f.hotkeys().selection(way); };
+        QCOMPARE((QList<int>{selected(CaptureWay::FixedRectangle).key, selected(CaptureWay::FixedRectangle).modifier,
+                             selected(CaptureWay::MarkedRegion).key, selected(CaptureWay::MarkedRegion).modifier,
+                             selected(CaptureWay::WholeDesktop).key, selected(CaptureWay::WholeDesktop).modifier}),
                  fields);
         for (int slot = 1; slot <= 3; ++slot) {
             QCOMPARE(idOf(f, slot) != 0, registered[slot - 1]);
             if (registered[slot - 1])
-                QCOMPARE(idOf(f, slot), int(globalAtoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
+                QCOMPARE(idOf(f, slot), int(f.hotkeys().atoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
         }
         QCOMPARE(fx.dialogs().messages.count(Warning), warnings);
         QCOMPARE(fx.dialogs().all.count(), warnings);
@@ -195,7 +217,7 @@ private slots:
         choose(keyList(f, slot), key);
         QCOMPARE(fx.setting(keySetting), QString::number(key));
         QCOMPARE(fx.setting(modifierSetting), QString::number(modifier));
-        QCOMPARE(idOf(f, slot), int(globalAtoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
+        QCOMPARE(idOf(f, slot), int(f.hotkeys().atoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
         QVERIFY(idOf(f, slot) != 0);
         QVERIFY(fx.dialogs().all.isEmpty());
         // The other slots stay unregistered.
@@ -247,7 +269,7 @@ private slots:
         // Nothing changes: both slots keep selections, settings and ids.
         QCOMPARE(controlOf<QComboBox>(f, "cb_Key3")->currentIndex(), int(F1));
         QCOMPARE(fx.setting("Key3AddNumber"), QStringLiteral("1"));
-        QVERIFY(f.RegistHotKeyID2 != 0 && f.RegistHotKeyID3 != 0);
+        QVERIFY(idOf(f, 2) != 0 && idOf(f, 3) != 0);
         // Releasing slot 3 registers nothing, so nothing is checked.
         QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f, "cb_Key3"), None); }), 0);
         QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f, "cb_Key2"), F3); }), 0);
@@ -257,21 +279,21 @@ private slots:
         FormFixture fx;
         TForm1& f = fx.form();
         choose(controlOf<QComboBox>(f, "cb_Key1"), F9);
-        const int id = f.RegistHotKeyID1;
+        const int id = idOf(f, 1);
         QVERIFY(id != 0);
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F9"), Label1));
 
         choose(controlOf<QComboBox>(f, "cb_Key1"), None);
-        QCOMPARE(f.RegistHotKeyID1, 0);
-        QCOMPARE(globalAtoms().find(QStringLiteral("Fotomaru1")), uint16_t(0));
+        QCOMPARE(idOf(f, 1), 0);
+        QCOMPARE(f.hotkeys().atoms().find(QStringLiteral("Fotomaru1")), uint16_t(0));
         QVERIFY(isFree(XK_F9, 0));
         QVERIFY(pressStaysQuiet(f, QStringLiteral("F9")));
         QCOMPARE(fx.setting("Key1Number"), QStringLiteral("0"));
 
         choose(controlOf<QComboBox>(f, "cb_Key1"), F9);
-        QVERIFY(f.RegistHotKeyID1 != 0);
-        QCOMPARE(f.RegistHotKeyID1, int(globalAtoms().find(QStringLiteral("Fotomaru1"))));
+        QVERIFY(idOf(f, 1) != 0);
+        QCOMPARE(idOf(f, 1), int(f.hotkeys().atoms().find(QStringLiteral("Fotomaru1"))));
         QVERIFY(pressFires(f, QStringLiteral("F9"), Label1));
     }
 
@@ -279,12 +301,10 @@ private slots:
     void registeringAgainWithoutRelease() {
         FormFixture fx({"Key1Number=12", "Key3Number=12", "Key2Number=5", "Key2AddNumber=3"});
         TForm1& f = fx.form();
-        const QList<int> ids = {f.RegistHotKeyID1, f.RegistHotKeyID2, f.RegistHotKeyID3};
+        const QList<int> ids = {idOf(f, 1), idOf(f, 2), idOf(f, 3)};
         fx.dialogs().clear();
-        f.SetHotKey1();
-        f.SetHotKey2();
-        f.SetHotKey3();
-        QCOMPARE((QList<int>{f.RegistHotKeyID1, f.RegistHotKeyID2, f.RegistHotKeyID3}), ids);
+        f.hotkeys().registerAll();
+        QCOMPARE((QList<int>{idOf(f, 1), idOf(f, 2), idOf(f, 3)}), ids);
         QCOMPARE(fx.dialogs().messages.count(Warning), 3);  // the (1,3) clash, once per registration
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F11"), Label1));
@@ -292,9 +312,9 @@ private slots:
         choose(controlOf<QComboBox>(f, "cb_Key1"), None);
         QVERIFY(isFree(XK_F11, 0));
         QVERIFY(pressStaysQuiet(f, QStringLiteral("F11")));
-        QVERIFY(globalAtoms().find(QStringLiteral("Fotomaru1")) != 0);
+        QVERIFY(f.hotkeys().atoms().find(QStringLiteral("Fotomaru1")) != 0);
         choose(controlOf<QComboBox>(f, "cb_Key1"), F11);
-        QCOMPARE(f.RegistHotKeyID1, ids[0]);
+        QCOMPARE(idOf(f, 1), ids[0]);
         QVERIFY(pressFires(f, QStringLiteral("F11"), Label1));
     }
 
@@ -320,7 +340,7 @@ private slots:
         FormFixture fx;
         TForm1& f = fx.form();
         chooseCombination(f, 3, key, modifier);
-        QVERIFY(f.RegistHotKeyID3 != 0);
+        QVERIFY(idOf(f, 3) != 0);
         QVERIFY(fx.dialogs().all.isEmpty());
         terminal->focus();
         QVERIFY(pressStaysQuiet(f, keys));
@@ -341,15 +361,17 @@ private slots:
             QVERIFY(!isFree(XK_F3, XCB_MOD_MASK_CONTROL));
             for (int slot = 1; slot <= 3; ++slot) {
                 atoms << uint16_t(idOf(fx.form(), slot));
-                references << globalAtoms().referenceCount(atoms.last());
+                references << fx.hotkeys().atoms().referenceCount(atoms.last());
             }
+            // What the destruction runs; the table goes with the window, so it is read here.
+            fx.form().FormDestroy();
+            // Each atom deleted once (a name added again earlier stays with one reference less).
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(fx.hotkeys().atoms().referenceCount(atoms[i]), references[i] - 1);
         }
         QVERIFY(isFree(XK_F3, 0));
         QVERIFY(isFree(XK_F3, XCB_MOD_MASK_SHIFT));
         QVERIFY(isFree(XK_F3, XCB_MOD_MASK_CONTROL));
-        // Each atom deleted once (a name added again earlier stays with one reference less).
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(globalAtoms().referenceCount(atoms[i]), references[i] - 1);
     }
 
     // Hotkey 3 saves the whole desktop, named as taken by key.
@@ -411,13 +433,13 @@ private slots:
     void dispatchById() {
         FormFixture fx({"Key1Number=2", "Key3Number=3"});
         TForm1& f = fx.form();
-        f.tTxtScshoType = QStringLiteral("unchanged");
-        f.WMHotKey(0x1234);
-        QCOMPARE(f.tTxtScshoType, QStringLiteral("unchanged"));
-        f.WMHotKey(f.RegistHotKeyID3);
-        QCOMPARE(f.tTxtScshoType, Label3);
-        f.WMHotKey(f.RegistHotKeyID1);
-        QCOMPARE(f.tTxtScshoType, Label1);
+        PressRecorder presses(f);
+        f.hotkeys().dispatchPress(0x1234);
+        QCOMPARE(presses.labels(), QStringList());
+        f.hotkeys().dispatchPress(idOf(f, 3));
+        QCOMPARE(presses.last(), Label3);
+        f.hotkeys().dispatchPress(idOf(f, 1));
+        QCOMPARE(presses.last(), Label1);
     }
 };
 

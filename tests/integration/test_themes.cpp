@@ -147,9 +147,12 @@ private slots:
         QCOMPARE(f.dialogs().messages.count(clash), 6);
 
         // Slot 1 was registered first, so F12 runs its capture.
-        f.form().tTxtScshoType.clear();
+        QStringList started;
+        QObject::connect(&f.hotkeys(), &HotkeyService::pressed, &f.form(),
+                         [&](CaptureWay way) { started << captureLabel(way, CaptureTrigger::Key); });
         QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12")}), 0);
-        QVERIFY(TestSupport::waitFor([&] { return f.form().tTxtScshoType == QStringLiteral("固定範囲(キー)"); }));
+        QVERIFY(TestSupport::waitFor(
+            [&] { return !started.isEmpty() && started.last() == QStringLiteral("固定範囲(キー)"); }));
     }
 
     // Every theme of the list can be chosen and gives its own look.

@@ -6,6 +6,7 @@
 
 #include "platform/HandlerGuard.h"
 #include "platform/X11Display.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -76,9 +77,7 @@ class TestClipboardFaults : public QObject {
     // are the clipboard's image/png bytes).
     void prepare(FormFixture& f, const QString& images, const QRect& rect) {
         f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = kFixedKey;
-        f.form().iCapLeft = rect.x(), f.form().iCapTop = rect.y();
-        f.form().iCapWidth = rect.width(), f.form().iCapHeight = rect.height();
+        setFixedRectangle(f.captureController(), rect);
         controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(0);
         controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->setChecked(true);
         f.dialogs().clear();
@@ -105,7 +104,7 @@ private slots:
 
         for (int i = 1; i <= 2; ++i) {
             QTest::qWait(5);
-            runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), kFixedKey); });
             QCOMPARE(f.dialogs().all, QStringList());
             QCOMPARE(entries(images.path()).size(), i);
             const QString file = newest(images.path());

@@ -8,6 +8,7 @@
 #include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
 #include "integration/AutostartEntry.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -41,17 +42,17 @@ private slots:
         QVERIFY(QDir().mkpath(images));
         FormFixture f(QStringList(), {}, false);
         f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = kWholeKey;
+        const QString captureAs = kWholeKey;
         controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList first = entries(images);
         QCOMPARE(first.size(), 1);
         const QByteArray firstBytes = TestSupport::readFile(images + QLatin1Char('/') + first.first());
 
         QVERIFY(disk.fill());
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().contains(kDiskFull), qPrintable(f.dialogs().errors.first()));
         // The earlier image is whole, nothing half-written is left, the list still shows it.
@@ -62,7 +63,7 @@ private slots:
         disk.makeRoom();
         f.dialogs().clear();
         QTest::qWait(5);  // a new millisecond: a new name
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList after = entries(images);
         QCOMPARE(after.size(), 2);

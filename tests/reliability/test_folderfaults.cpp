@@ -7,6 +7,7 @@
 #include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
 #include "capture/CaptureMessages.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QtTest>
@@ -44,8 +45,8 @@ private slots:
         const QString images = f.install().makeFolder(QStringLiteral("images"));
         const QString aside = f.install().dir() + QStringLiteral("/aside");
         f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = kWholeKey;
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        const QString captureAs = kWholeKey;
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList saved = entries(images);
         QCOMPARE(saved.size(), 1);
@@ -72,7 +73,7 @@ private slots:
         }
 
         QTest::qWait(5);
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         if (!message.isEmpty()) {
             QCOMPARE(f.dialogs().messages, QStringList{message});
             QCOMPARE(f.dialogs().errors, QStringList());
@@ -104,7 +105,7 @@ private slots:
             QVERIFY(QDir().mkpath(images));
         f.dialogs().clear();
         QTest::qWait(5);
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList now = entries(images);
         QCOMPARE(now.size(), fault == "removed" ? 1 : 2);

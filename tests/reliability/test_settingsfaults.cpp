@@ -6,6 +6,7 @@
 #include "FaultFixtures.h"
 
 #include "platform/HandlerGuard.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -65,8 +66,8 @@ private slots:
         // Captures do not need the settings file.
         f.dialogs().clear();
         f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = QStringLiteral("全画面(キー)");
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        const QString captureAs = QStringLiteral("全画面(キー)");
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(images).size(), 1);
 

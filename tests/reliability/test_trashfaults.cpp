@@ -7,6 +7,7 @@
 
 #include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QtTest>
@@ -74,12 +75,12 @@ private slots:
         FormFixture f({QStringLiteral("Folder=") + images, QStringLiteral("FolderCapacityEnabled=1"),
                        QStringLiteral("FolderCapacitySize=0")},
                       {}, false);
-        f.form().tTxtScshoType = kWholeKey;
+        const QString captureAs = kWholeKey;
         f.dialogs().clear();
         QMap<QString, QByteArray> saved;
         for (int i = 1; i <= 2; ++i) {
             QTest::qWait(5);
-            runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
             // The trash's failure is not the capture's: the image is saved, and
             // the cap's failure is told once, at the first capture only.
             QCOMPARE(f.dialogs().errors, QStringList());
@@ -101,7 +102,7 @@ private slots:
             QVERIFY(QFile::remove(trash));
         QTest::qWait(5);
         f.dialogs().clear();
-        runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(images), QStringList());
         QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 0);

@@ -67,7 +67,7 @@ FormFixture::~FormFixture() {
 }
 
 QTimer* FormFixture::intervalTimer() {
-    return control<QTimer>(QStringLiteral("Timer1"));
+    return controlOf<QTimer>(form_->captureController(), QStringLiteral("Timer1"));
 }
 
 QDialog* FormFixture::randomSoundDialog() {

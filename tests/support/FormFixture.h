@@ -1,5 +1,7 @@
 #pragma once
 #include "app/TForm1.h"
+#include "capture/CaptureController.h"
+#include "hotkeys/HotkeyService.h"
 #include "platform/PlatformServices.h"
 #include "support/TestDialogs.h"
 #include "support/TestLauncher.h"
@@ -45,6 +47,9 @@ public:
     ~FormFixture();
 
     TForm1& form() { return *form_; }
+    // The capture controller and the hotkey service of the main window.
+    CaptureController& captureController() { return form_->captureController(); }
+    HotkeyService& hotkeys() { return form_->hotkeys(); }
     // The dialog stand-in (not with realDialogs).
     TestDialogs& dialogs() { return *dialogs_; }
     // The launch recorder (with recordLaunches only).

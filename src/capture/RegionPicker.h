@@ -57,14 +57,14 @@ private:
     std::optional<std::pair<QPoint, QPoint>> band_;
 };
 
-class TForm2 : public QWidget {
+class RegionPicker : public QWidget {
     Q_OBJECT
 public:
     enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
     // Made without an owner, hidden; nothing is grabbed yet.
-    explicit TForm2(ScreenGrabber& screen, QWidget* parent = nullptr);
-    ~TForm2() override;
+    explicit RegionPicker(ScreenGrabber& screen, QWidget* parent = nullptr);
+    ~RegionPicker() override;
 
     // Places the window exactly on the virtual desktop and grabs the desktop
     // into Image1. Also used again on a hidden picker for a fresh snapshot.
@@ -90,7 +90,7 @@ public:
     void Image1MouseMove(QPoint pos);
 
     // The picker shown last that is still open (nested pickers stack), or null.
-    static TForm2* activePicker();
+    static RegionPicker* activePicker();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

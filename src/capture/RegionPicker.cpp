@@ -1,4 +1,4 @@
-#include "capture/TForm2.h"
+#include "capture/RegionPicker.h"
 
 #include "platform/NativePointer.h"
 #include "platform/NativeWindow.h"
@@ -18,8 +18,8 @@
 
 namespace {
 // Pickers that are shown now, in the order they were shown.
-std::vector<TForm2*>& openPickers() {
-    static std::vector<TForm2*> pickers;
+std::vector<RegionPicker*>& openPickers() {
+    static std::vector<RegionPicker*> pickers;
     return pickers;
 }
 }  // namespace
@@ -124,9 +124,9 @@ void TImage::mouseReleaseEvent(QMouseEvent* e) {
     emit mouseUp(e->button(), toNative(e->position()));
 }
 
-// ---- TForm2 ----
+// ---- RegionPicker ----
 
-TForm2::TForm2(ScreenGrabber& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+RegionPicker::RegionPicker(ScreenGrabber& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
     setObjectName(QStringLiteral("Form2"));
     // Borderless, never placed or decorated by the window manager, above the rest.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
@@ -135,18 +135,18 @@ TForm2::TForm2(ScreenGrabber& screen, QWidget* parent) : QWidget(parent), screen
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     Image1 = new TImage(this);
-    connect(Image1, &TImage::mouseUp, this, &TForm2::Image1MouseUp);
-    connect(Image1, &TImage::mouseMove, this, &TForm2::Image1MouseMove);
+    connect(Image1, &TImage::mouseUp, this, &RegionPicker::Image1MouseUp);
+    connect(Image1, &TImage::mouseMove, this, &RegionPicker::Image1MouseMove);
 }
 
-TForm2::~TForm2() {
+RegionPicker::~RegionPicker() {
     setModalResult(mrCancel);
     auto& pickers = openPickers();
     pickers.erase(std::remove(pickers.begin(), pickers.end(), this), pickers.end());
     FormDestroy();
 }
 
-void TForm2::grabDesktop() {
+void RegionPicker::grabDesktop() {
     const QRect desktop = screen_.desktopRect();
     QImage picture = screen_.grabDesktop();
     desktop_ = QRect(desktop.topLeft(), picture.size());
@@ -160,12 +160,12 @@ void TForm2::grabDesktop() {
         NativeWindow::setNativeGeometry(this, desktop_);
 }
 
-TForm2* TForm2::activePicker() {
+RegionPicker* RegionPicker::activePicker() {
     const auto& pickers = openPickers();
     return pickers.empty() ? nullptr : pickers.back();
 }
 
-int TForm2::ShowModal() {
+int RegionPicker::ShowModal() {
     modalResult_ = mrNone;
     const WId focusBefore = NativeWindow::keyboardFocus();
     show();
@@ -181,7 +181,7 @@ int TForm2::ShowModal() {
     pickers.erase(std::remove(pickers.begin(), pickers.end(), this), pickers.end());
     // The keys go back before the window goes, so that the window manager
     // does not hand them to a window of its choice meanwhile.
-    if (TForm2* below = activePicker())
+    if (RegionPicker* below = activePicker())
         below->comeToFront();
     else
         NativeWindow::returnKeyboardFocus(focusBefore, winId());
@@ -191,7 +191,7 @@ int TForm2::ShowModal() {
     return modalResult_;
 }
 
-void TForm2::comeToFront() {
+void RegionPicker::comeToFront() {
     raise();
     NativeWindow::raiseToTop(this);
     activateWindow();
@@ -200,7 +200,7 @@ void TForm2::comeToFront() {
     NativeWindow::takeKeyboardFocus(this);
 }
 
-void TForm2::setModalResult(int result) {
+void RegionPicker::setModalResult(int result) {
     if (modalResult_ != mrNone)
         return;
     modalResult_ = result;
@@ -208,7 +208,7 @@ void TForm2::setModalResult(int result) {
         loop_->exit(result);
 }
 
-void TForm2::FormShow() {
+void RegionPicker::FormShow() {
     if (!crossCursorSet_) {
         QApplication::setOverrideCursor(Qt::CrossCursor);
         crossCursorSet_ = true;
@@ -217,7 +217,7 @@ void TForm2::FormShow() {
     Image1->setBand(std::nullopt);
 }
 
-void TForm2::FormDestroy() {
+void RegionPicker::FormDestroy() {
     // Back to the default cursor (a picker still open below keeps its own cross).
     if (crossCursorSet_) {
         QApplication::restoreOverrideCursor();
@@ -225,12 +225,12 @@ void TForm2::FormDestroy() {
     }
 }
 
-void TForm2::FormKeyDown(int key) {
+void RegionPicker::FormKeyDown(int key) {
     if (key == Qt::Key_Escape)
         setModalResult(mrCancel);
 }
 
-void TForm2::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
+void RegionPicker::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
     if (button != Qt::LeftButton || modalResult_ != mrNone)
         return;
     if (!FDrawFlg) {
@@ -246,25 +246,25 @@ void TForm2::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
     setModalResult(mrOk);
 }
 
-void TForm2::Image1MouseMove(QPoint pos) {
+void RegionPicker::Image1MouseMove(QPoint pos) {
     if (!FDrawFlg || modalResult_ != mrNone)
         return;
     FMovePos = pos;
     Image1->setBand(std::make_pair(FStartPos, FMovePos));
 }
 
-void TForm2::keyPressEvent(QKeyEvent* e) {
+void RegionPicker::keyPressEvent(QKeyEvent* e) {
     FormKeyDown(e->key());
     e->accept();
 }
 
-void TForm2::closeEvent(QCloseEvent* e) {
+void RegionPicker::closeEvent(QCloseEvent* e) {
     // Any way of closing the picker is a cancel.
     setModalResult(mrCancel);
     e->accept();
 }
 
-void TForm2::showEvent(QShowEvent* e) {
+void RegionPicker::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     auto& pickers = openPickers();
     if (std::find(pickers.begin(), pickers.end(), this) == pickers.end())
@@ -272,7 +272,7 @@ void TForm2::showEvent(QShowEvent* e) {
     FormShow();
 }
 
-bool TForm2::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+bool RegionPicker::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // The pointer in native pixels, as the X server reported it. Qt's mouse
     // events (the fallback in Image1) are rounded to scaled pixels.
     if (eventType == "xcb_generic_event_t") {
@@ -294,7 +294,7 @@ bool TForm2::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
     return QWidget::nativeEvent(eventType, message, result);
 }
 
-bool TForm2::event(QEvent* e) {
+bool RegionPicker::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::WindowBlocked:
         // A message box (or a nested picker) came up: it would be hidden under
