@@ -12,6 +12,9 @@
 #include "app/widgets/TListBox.h"
 #include "app/widgets/TRadioGroup.h"
 #include "capture/TimerList.h"
+#include "library/ImageLibrary.h"
+#include "library/ImageListActions.h"
+#include "library/RenameDialog.h"
 #include "platform/HotkeyGrabber.h"
 #include "platform/PlatformServices.h"
 #include "sound/MediaPlayer.h"
@@ -31,8 +34,6 @@
 
 TForm1* Form1 = nullptr;
 TForm4* Form4 = nullptr;
-TForm5* Form5 = nullptr;
-QString sEditorAppPath;
 
 TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const QString& executablePath,
                QWidget* parent)
@@ -43,6 +44,10 @@ TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const Q
       settings_(std::make_unique<SettingsStore>(AppPaths::settingsFilePathFor(executablePath), platform.dialogs())) {
     Form1 = this;
     buildLayout();
+    imageLibrary_ = std::make_unique<ImageLibrary>(*settings_, platform.dialogs(), platform.launcher(), *this);
+    imageListActions_ = std::make_unique<ImageListActions>(*settings_, platform.dialogs(), platform.launcher(),
+                                                           platform.clipboard(), *imageLibrary_, *this,
+                                                           *new RenameDialog(this));
     connectHandlers();
     qApp->installEventFilter(this);
     FormCreate();
@@ -76,11 +81,11 @@ void TForm1::connectHandlers() {
     ON(cb_Key2_ToClipboard, &QCheckBox::toggled, cb_Key2_ToClipboardClick);
     ON(cb_Key3_ToClipboard, &QCheckBox::toggled, cb_Key3_ToClipboardClick);
     ON(chk_Timer, &QCheckBox::toggled, chk_TimerClick);
-    ON(chk_Capa, &QCheckBox::toggled, chk_CapaClick);
+    ON(chk_Capa, &QCheckBox::toggled, [this] { imageLibrary_->setSizeCapOn(chk_Capa->isChecked()); });
     ON(chk_Sound, &QCheckBox::toggled, chk_SoundClick);
     ON(cb_AutoStart, &QCheckBox::toggled, cb_AutoStartClick);
     ON(chk_ExecUO, &QCheckBox::toggled, chk_ExecUOClick);
-    ON(rdo_Editor, &TRadioGroup::clicked, rdo_EditorClick);
+    ON(rdo_Editor, &TRadioGroup::clicked, [this] { imageListActions_->chooseEditor(rdo_Editor->itemIndex()); });
     // Drop-down lists: only a user's choice runs the change handler.
     ON(cb_PNGorJPG, &QComboBox::activated, cb_PNGorJPGChange);
     ON(cb_Timer, &QComboBox::activated, cb_TimerChange);
@@ -93,9 +98,9 @@ void TForm1::connectHandlers() {
     ON(cmb_Sound, &QComboBox::activated, cmb_SoundChange);
     ON(cmb_Color, &QComboBox::activated, cmb_ColorChange);
     // Buttons.
-    ON(btn_Folder, &QPushButton::clicked, btn_FolderClick);
-    ON(btn_OpenFolder, &QPushButton::clicked, btn_OpenFolderClick);
-    ON(btn_Editor, &QPushButton::clicked, btn_EditorClick);
+    ON(btn_Folder, &QPushButton::clicked, imageLibrary_->chooseFolder);
+    ON(btn_OpenFolder, &QPushButton::clicked, imageLibrary_->openFolder);
+    ON(btn_Editor, &QPushButton::clicked, imageListActions_->chooseEditorProgram);
     ON(btn_SetRect, &QPushButton::clicked, btn_SetRectClick);
     ON(btn_ShotRect, &QPushButton::clicked, btn_ShotRectClick);
     ON(btn_Capture, &QPushButton::clicked, btn_CaptureClick);
@@ -107,20 +112,23 @@ void TForm1::connectHandlers() {
     ON(btn_Play, &QPushButton::clicked, btn_PlayClick);
     ON(btn_ExecUO, &QPushButton::clicked, btn_ExecUOClick);
     // Labels: the three file labels open the image folder.
-    ON(lbl_Folder, &TLabel::clicked, btn_OpenFolderClick);
-    ON(lbl_Editor, &TLabel::clicked, btn_OpenFolderClick);
-    ON(lbl_ExecUO, &TLabel::clicked, btn_OpenFolderClick);
+    ON(lbl_Folder, &TLabel::clicked, imageLibrary_->openFolder);
+    ON(lbl_Editor, &TLabel::clicked, imageLibrary_->openFolder);
+    ON(lbl_ExecUO, &TLabel::clicked, imageLibrary_->openFolder);
     ON(lbl_SoundRnd, &TLabel::clicked, lbl_SoundRndClick);
     connect(lbl_TimerMinSec, &TLabel::mouseDown, this,
             [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lbl_TimerMouseDown(b); }); });
     connect(Label6, &TLabel::mouseDown, this,
             [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lbl_TimerMouseDown(b); }); });
     // Image list and size cap field.
-    ON(lb_PicList, &TListBox::dblClick, lb_PicListDblClick);
-    connect(lb_PicList, &TListBox::mouseDown, this,
-            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lb_PicListMouseDown(b); }); });
-    ON(edt_Capa, &TEdit::exited, edt_CapaExit);
-    ON(edt_Capa, &TEdit::mouseLeft, edt_CapaMouseLeave);
+    ON(lb_PicList, &TListBox::dblClick, imageListActions_->openSelected);
+    connect(lb_PicList, &TListBox::mouseDown, this, [this](Qt::MouseButton b) {
+        runHandler(platform_.dialogs(), [&] { imageListActions_->pressOnList(b); });
+    });
+    // The library keeps the field's text as it is now, typed or set.
+    connect(edt_Capa, &TEdit::textChanged, this, [this](const QString& text) { imageLibrary_->setSizeCapText(text); });
+    ON(edt_Capa, &TEdit::exited, imageLibrary_->normaliseSizeCap);
+    ON(edt_Capa, &TEdit::mouseLeft, imageLibrary_->storeSizeCap);
     // Timers.
     ON(Timer1, &QTimer::timeout, Timer1Timer);
     ON(tm_Min, &QTimer::timeout, tm_MinTimer);
@@ -197,7 +205,6 @@ void TForm1::startupSequence() {
     // 1. Size limits of the outer frame.
     geometry_ = std::make_unique<WindowGeometry>(this);
     // 2. Initial working state.
-    sImageSaveDir.clear();
     iCapLeft = iCapTop = iCapWidth = iCapHeight = 0;
     tTxtScshoType.clear();
     lbl_Size->clear();
@@ -226,7 +233,7 @@ void TForm1::startupSequence() {
     // 11. Start at logon.
     probeAutoStart();
     // 12. The image list.
-    CountImages();
+    imageLibrary_->countImages();
     // 13. Hotkeys.
     SetHotKey1();
     SetHotKey2();
@@ -255,8 +262,7 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     geometry_->apply(settings.value(Setting::windowTop, defaultTop_), settings.value(Setting::windowLeft, defaultLeft_),
                      settings.value(Setting::clientHeight), settings.value(Setting::clientWidth));
     // 9.3 Image folder.
-    sImageSaveDir = settings.value(Setting::imageFolder);
-    lbl_Folder->setText(sImageSaveDir);
+    imageLibrary_->restoreFolder();
     // 9.4 Fixed rectangle.
     iCapLeft = settings.value(Setting::rectangleLeft);
     iCapTop = settings.value(Setting::rectangleTop);
@@ -287,19 +293,14 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     updateTimerControls();
     // 9.9 Sound.
     restoreSoundChoice(settings);
-    // 9.10 Size cap (checking runs chk_CapaClick, which shows its notice).
-    chk_Capa->setChecked(settings.value(Setting::sizeCapOn));
-    edt_Capa->setText(QString::number(settings.value(Setting::sizeCapMegabytes)));
+    // 9.10 Size cap (switching it on shows its notice).
+    imageLibrary_->restoreSizeCap();
     // 9.11 Clipboard copies.
     cb_Key1_ToClipboard->setChecked(settings.value(Setting::fixedRectangleToClipboard));
     cb_Key2_ToClipboard->setChecked(settings.value(Setting::markedRegionToClipboard));
     cb_Key3_ToClipboard->setChecked(settings.value(Setting::wholeDesktopToClipboard));
-    // 9.12 Editing program (a change to the second item runs rdo_EditorClick).
-    rdo_Editor->setItemIndex(settings.value(Setting::editorChoice));
-    sEditorAppPath = settings.value(Setting::editorProgram);
-    lbl_Editor->setText(QFileInfo(sEditorAppPath).fileName());
-    btn_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
-    lbl_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
+    // 9.12 Editing program (a change to the second item stores the choice).
+    imageListActions_->restoreEditor();
     // 9.13 Game client.
     chk_ExecUO->setChecked(settings.value(Setting::launchGameAtStart));
     sExecUOPath = settings.value(Setting::gameProgram);

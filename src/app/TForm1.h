@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "library/ImageLibraryView.h"
+#include "library/ImageListActionsView.h"
+
 #include <memory>
 #include <vector>
 
@@ -25,21 +28,17 @@ class HotkeyGrabber;
 class PlatformServices;
 class TForm2;
 class TForm4;
-class TForm5;
 class WindowGeometry;
+class ImageLibrary;
+class ImageListActions;
 
 // The long-lived windows, as created at start-up (main window first).
 extern class TForm1* Form1;
 extern TForm4* Form4;
-extern TForm5* Form5;
 
-// Program-level: the chosen editing program.
-extern QString sEditorAppPath;
-
-// True when the path names an existing directory (a link counts by its target).
-bool FolderExists(const QString& path);
-
-class TForm1 : public QWidget {
+class TForm1 : public QWidget,
+               public ImageLibraryView,
+               public ImageListActionsView {
     Q_OBJECT
 public:
     // Builds the designed layout, then runs the creation sequence (FormCreate).
@@ -109,21 +108,23 @@ public:
     void releaseHotKey(int slot);
 
     // ---- Image library (library/) ----
-    int FileSearch(const QString& SearchDir, const QString& SearchName);
-    void CountImages();
-    void CalcFolderSizeAndDelete();
-    // Tells once that the size cap had to leave entries it could not move.
-    void reportStuckEntries(const QStringList& whyNot);
-    void btn_FolderClick();
-    void btn_OpenFolderClick();
-    void chk_CapaClick();
-    void edt_CapaExit();
-    void edt_CapaMouseLeave();
-    void lb_PicListDblClick();
-    void lb_PicListMouseDown(Qt::MouseButton button);
-    void rdo_EditorClick();
-    void RadioEditorSettings();
-    void btn_EditorClick();
+    ImageLibrary& imageLibrary() { return *imageLibrary_; }
+    const ImageLibrary& imageLibrary() const { return *imageLibrary_; }
+    ImageListActions& imageListActions() { return *imageListActions_; }
+    const ImageListActions& imageListActions() const { return *imageListActions_; }
+    // What the library and its list actions show (TForm1_libraryview.cpp).
+    void showImageFolder(const QString& folder) override;
+    void showImageList(const QStringList& names) override;
+    void showListSize(const QString& text) override;
+    void showSizeCapOn(bool on) override;
+    void enableSizeCapField(bool enabled) override;
+    void showSizeCapText(const QString& text) override;
+    QString selectedImageName() const override;
+    void selectImageAt(const QPoint& globalPos) override;
+    void showEditorChoice(int index) override;
+    void enableEditorProgramChoice(bool enabled) override;
+    void showEditorProgramName(const QString& name) override;
+    QWidget* dialogParent() override { return this; }
 
     // ---- Capture sound (sound/) ----
     void playSound();
@@ -229,9 +230,6 @@ public:
     std::unique_ptr<MediaPlayer> MediaPlayer1;
 
     // ---- Working state ----
-    QString sImageSaveDir;
-    QStringList slPNGJPG;
-    qint64 FTotalSize = 0;
     int RegistHotKeyID1 = 0, RegistHotKeyID2 = 0, RegistHotKeyID3 = 0;
     int int_cb_Key1 = 0, int_cb_Key2 = 0, int_cb_Key3 = 0;
     int int_cb_KeyAdd1 = 0, int_cb_KeyAdd2 = 0, int_cb_KeyAdd3 = 0;
@@ -246,7 +244,6 @@ public:
     int iMp3Cnt = 0;
     std::vector<int> aryData;
     bool chF2RND = false, chF2RND1 = false, chF2RND2 = false, chF2RND3 = false, chF2RND4 = false;
-    QString tName0, tName1;
     QString sExecUOPath;
     QString sThemeName;
 
@@ -265,13 +262,14 @@ private:
     void restoreSettings(const SettingsStore& settings);
     void startupSequence();
     bool formClosed_ = false;
-    bool sizeCapFailureReported_ = false;
     bool inCreation_ = false;
     QStringList arguments_;
     PlatformServices& platform_;
     QString executablePath_;
     std::unique_ptr<WindowGeometry> geometry_;
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<ImageLibrary> imageLibrary_;
+    std::unique_ptr<ImageListActions> imageListActions_;
     int defaultTop_ = 0;
     int defaultLeft_ = 0;
 };

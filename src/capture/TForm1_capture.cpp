@@ -7,6 +7,8 @@
 #include "capture/ImageEncoders.h"
 #include "capture/ImageFileName.h"
 #include "capture/SafeFileWriter.h"
+#include "library/ImageFolder.h"
+#include "library/ImageLibrary.h"
 #include "platform/PlatformServices.h"
 
 #include <QCheckBox>
@@ -40,13 +42,13 @@ QImage cutFixedRectangle(ScreenGrabber& screen, const CaptureRect& rect, QDateTi
 }  // namespace
 
 bool imageFolderUsable(const QString& folder) {
-    return folder.size() >= 2 && FolderExists(folder);
+    return folder.size() >= 2 && folderExists(folder);
 }
 
 void TForm1::CapSave() {
     blPlaySound = false;
     const bool wholeDesktop = tTxtScshoType.contains(QStringLiteral("全画面"));
-    if (!imageFolderUsable(sImageSaveDir)) {
+    if (!imageFolderUsable(imageLibrary().imageFolder())) {
         platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
@@ -76,8 +78,7 @@ void TForm1::CapSave() {
         const QImage cut = cutFixedRectangle(platform_.screenGrabber(), fixed, &grabbedAt);
         encodeCopySave(cut, grabbedAt, copy);
     }
-    CountImages();
-    CalcFolderSizeAndDelete();
+    imageLibrary().refreshAfterCapture();
     playSound();
 }
 
@@ -98,7 +99,7 @@ void TForm1::encodeCopySave(const QImage& captureImage, const QDateTime& grabbed
         copied = platform_.clipboard().putImage(captureImage.copy(),
                                      format == ImageFormat::Png ? file : encodePng(captureImage, kClipboardPngLevel));
     const QString name = imageFileName(grabbedAt, tTxtScshoType, format);
-    writeFileSafely(sImageSaveDir + QLatin1Char('/') + name, file);
+    writeFileSafely(imageLibrary().imageFolder() + QLatin1Char('/') + name, file);
     if (!copied)
         platform_.dialogs().showError(CaptureMessages::clipboardFailed);
 }

@@ -5,6 +5,7 @@
 #include "capture/CaptureMessages.h"
 #include "capture/CaptureSteps.h"
 #include "capture/TForm2.h"
+#include "library/ImageLibrary.h"
 #include "platform/PlatformServices.h"
 
 #include <QCheckBox>
@@ -53,7 +54,7 @@ void TForm1::btn_SetRectClick() {
 
 void TForm1::CropCapSave() {
     blPlaySound = false;
-    if (!imageFolderUsable(sImageSaveDir)) {
+    if (!imageFolderUsable(imageLibrary().imageFolder())) {
         platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
@@ -71,8 +72,7 @@ void TForm1::CropCapSave() {
         tTxtScshoType = label;
         encodeCopySave(*cut, grabbedAt, cb_Key2_ToClipboard->isChecked());
     }
-    CountImages();
-    CalcFolderSizeAndDelete();
+    imageLibrary().refreshAfterCapture();
     playSound();
     CaptureSteps::showWithoutActivating(this);
 }

@@ -6,6 +6,7 @@
 #include "capture/CaptureMessages.h"
 #include "capture/CaptureSteps.h"
 #include "capture/TimerList.h"
+#include "library/ImageLibrary.h"
 #include "platform/PlatformServices.h"
 #include "platform/PointerState.h"
 
@@ -43,7 +44,7 @@ void TForm1::btn_ShotRectClick() {
 }
 
 void TForm1::btn_CaptureClick() {
-    if (!imageFolderUsable(sImageSaveDir)) {
+    if (!imageFolderUsable(imageLibrary().imageFolder())) {
         platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
@@ -67,7 +68,7 @@ void TForm1::btn_Capture10Click() {
 }
 
 void TForm1::btn_3CaptureClick() {
-    if (!imageFolderUsable(sImageSaveDir)) {
+    if (!imageFolderUsable(imageLibrary().imageFolder())) {
         platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         return;
     }
@@ -157,7 +158,7 @@ void TForm1::Timer1Timer() {
         ~Reset() { tickRunning = false; }
     } reset;
 
-    if (!imageFolderUsable(sImageSaveDir)) {
+    if (!imageFolderUsable(imageLibrary().imageFolder())) {
         Timer1->stop();
         platform_.dialogs().showMessage(CaptureMessages::folderMissing);
         stopIntervalTimer();

@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, ext);
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         f.form().iCapLeft = 10, f.form().iCapTop = 10, f.form().iCapWidth = 5, f.form().iCapHeight = 5;
         controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 
@@ -120,7 +120,7 @@ private slots:
                        QStringLiteral("W=%1").arg(rect.width()), QStringLiteral("H=%1").arg(rect.height())},
                       {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         QCOMPARE(f.form().iCapWidth, rect.width());
         const QString path = capture(f, folder, kFixedTimer);
         QVERIFY(!path.isEmpty());
@@ -165,7 +165,7 @@ private slots:
                       {}, false);
         QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->isChecked(), key3);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
         QVERIFY(!capture(f, folder, label).isEmpty());

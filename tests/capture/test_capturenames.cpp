@@ -63,7 +63,7 @@ private slots:
         QFETCH(QString, label);
         FormFixture f(settingsFor(label, 0), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         f.form().tTxtScshoType = label;
         const QDateTime before = QDateTime::currentDateTime();
         runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
@@ -101,7 +101,7 @@ private slots:
             file.write("earlier capture");
             earlier.append(name);
         }
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         f.form().tTxtScshoType = label;
         runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));

@@ -75,7 +75,7 @@ class TestClipboardFaults : public QObject {
     // Fixed-rectangle captures copied to the clipboard, as PNG (whose file bytes
     // are the clipboard's image/png bytes).
     void prepare(FormFixture& f, const QString& images, const QRect& rect) {
-        f.form().sImageSaveDir = images;
+        f.form().imageLibrary().useFolder(images);
         f.form().tTxtScshoType = kFixedKey;
         f.form().iCapLeft = rect.x(), f.form().iCapTop = rect.y();
         f.form().iCapWidth = rect.width(), f.form().iCapHeight = rect.height();

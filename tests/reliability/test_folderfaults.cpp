@@ -43,7 +43,7 @@ private slots:
         FormFixture f(QStringList(), {}, false);
         const QString images = f.install().makeFolder(QStringLiteral("images"));
         const QString aside = f.install().dir() + QStringLiteral("/aside");
-        f.form().sImageSaveDir = images;
+        f.form().imageLibrary().useFolder(images);
         f.form().tTxtScshoType = kWholeKey;
         runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QCOMPARE(f.dialogs().all, QStringList());

@@ -64,7 +64,7 @@ private slots:
 
         // Captures do not need the settings file.
         f.dialogs().clear();
-        f.form().sImageSaveDir = images;
+        f.form().imageLibrary().useFolder(images);
         f.form().tTxtScshoType = QStringLiteral("全画面(キー)");
         runHandler(f.platform().dialogs(), [&] { f.form().CapSave(); });
         QCOMPARE(f.dialogs().all, QStringList());

@@ -1,5 +1,7 @@
 #pragma once
 #include "app/TForm1.h"
+#include "library/ImageLibrary.h"
+#include "library/ImageListActions.h"
 #include "platform/PlatformServices.h"
 #include "support/TestDialogs.h"
 #include "support/TestLauncher.h"
@@ -45,6 +47,9 @@ public:
     ~FormFixture();
 
     TForm1& form() { return *form_; }
+    // The image library and the image list's actions.
+    ImageLibrary& imageLibrary() { return form_->imageLibrary(); }
+    ImageListActions& imageListActions() { return form_->imageListActions(); }
     // The dialog stand-in (not with realDialogs).
     TestDialogs& dialogs() { return *dialogs_; }
     // The launch recorder (with recordLaunches only).
