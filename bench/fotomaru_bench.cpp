@@ -32,6 +32,7 @@
 #include "app/AppPaths.h"
 #include "app/TForm1.h"
 #include "app/widgets/TListBox.h"
+#include "library/ImageLibrary.h"
 #include "library/ImageListing.h"
 
 #include <QDateTime>
@@ -576,7 +577,7 @@ int runCount(const Args& a) {
         std::vector<double> times, cpu;
         for (int r = 0; r < runs; ++r) {
             const double c0 = Stats::cpuMs(), t0 = nowMs();
-            form.CountImages();
+            form.imageLibrary().countImages();
             times.push_back(nowMs() - t0);
             cpu.push_back(Stats::cpuMs() - c0);
         }

@@ -17,7 +17,6 @@
 #include "app/TForm1.h"
 #include "capture/CaptureController.h"
 #include "capture/ImageDecode.h"
-#include "library/TForm5.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformLoader.h"
 #include "sound/TForm4.h"
@@ -181,7 +180,6 @@ int main(int argc, char** argv) {
 
     auto* form = new TForm1(QStringList(), platform, executable);
     Form4 = new TForm4(form);
-    Form5 = new TForm5(form);
     form->show();
     app.processEvents();
     dialogsSeen->messages.clear();  // the size cap's notice at start-up
@@ -211,8 +209,6 @@ int main(int argc, char** argv) {
     }
     const double seconds = clock.elapsed() / 1000.0;
 
-    delete Form5;
-    Form5 = nullptr;
     delete Form4;
     Form4 = nullptr;
     delete form;

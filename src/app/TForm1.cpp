@@ -13,6 +13,9 @@
 #include "app/widgets/TRadioGroup.h"
 #include "capture/CaptureController.h"
 #include "hotkeys/HotkeyService.h"
+#include "library/ImageLibrary.h"
+#include "library/ImageListActions.h"
+#include "library/RenameDialog.h"
 #include "platform/PlatformServices.h"
 #include "sound/MediaPlayer.h"
 
@@ -31,8 +34,6 @@
 
 TForm1* Form1 = nullptr;
 TForm4* Form4 = nullptr;
-TForm5* Form5 = nullptr;
-QString sEditorAppPath;
 
 TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const QString& executablePath,
                QWidget* parent)
@@ -44,7 +45,7 @@ TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const Q
     Form1 = this;
     capture_ = std::make_unique<CaptureController>(*settings_, platform.screenGrabber(), platform.clipboard(),
                                                    platform.dialogs(), static_cast<CaptureView&>(*this),
-                                                   [this] { return sImageSaveDir; });
+                                                   [this] { return imageLibrary_->imageFolder(); });
     hotkeys_ = std::make_unique<HotkeyService>(
         *settings_, platform.dialogs(),
         [&platform](HotkeyGrabber::Handler onPress) { return platform.makeHotkeyGrabber(std::move(onPress)); },
@@ -57,13 +58,16 @@ TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const Q
     });
     connect(capture_.get(), &CaptureController::captureFinished, this, [this](bool fileSaved) {
         runHandler(platform_.dialogs(), [&] {
-            CountImages();
-            CalcFolderSizeAndDelete();
+            imageLibrary_->refreshAfterCapture();
             blPlaySound = fileSaved;
             playSound();
         });
     });
     buildLayout();
+    imageLibrary_ = std::make_unique<ImageLibrary>(*settings_, platform.dialogs(), platform.launcher(), *this);
+    imageListActions_ = std::make_unique<ImageListActions>(*settings_, platform.dialogs(), platform.launcher(),
+                                                           platform.clipboard(), *imageLibrary_, *this,
+                                                           *new RenameDialog(this));
     connectHandlers();
     qApp->installEventFilter(this);
     FormCreate();
@@ -100,11 +104,11 @@ void TForm1::connectHandlers() {
     ON(cb_Key3_ToClipboard, &QCheckBox::toggled,
        ([this] { capture_->setCopyToClipboard(CaptureWay::WholeDesktop, cb_Key3_ToClipboard->isChecked()); }));
     ON(chk_Timer, &QCheckBox::toggled, ([this] { capture_->setTimerOn(chk_Timer->isChecked()); }));
-    ON(chk_Capa, &QCheckBox::toggled, chk_CapaClick);
+    ON(chk_Capa, &QCheckBox::toggled, [this] { imageLibrary_->setSizeCapOn(chk_Capa->isChecked()); });
     ON(chk_Sound, &QCheckBox::toggled, chk_SoundClick);
     ON(cb_AutoStart, &QCheckBox::toggled, cb_AutoStartClick);
     ON(chk_ExecUO, &QCheckBox::toggled, chk_ExecUOClick);
-    ON(rdo_Editor, &TRadioGroup::clicked, rdo_EditorClick);
+    ON(rdo_Editor, &TRadioGroup::clicked, [this] { imageListActions_->chooseEditor(rdo_Editor->itemIndex()); });
     // Drop-down lists: only a user's choice runs the change handler.
     ON(cb_PNGorJPG, &QComboBox::activated, ([this] { capture_->chooseImageFormat(cb_PNGorJPG->currentIndex()); }));
     // Captures follow the format list also when it is set from code.
@@ -125,9 +129,9 @@ void TForm1::connectHandlers() {
     ON(cmb_Sound, &QComboBox::activated, cmb_SoundChange);
     ON(cmb_Color, &QComboBox::activated, cmb_ColorChange);
     // Buttons.
-    ON(btn_Folder, &QPushButton::clicked, btn_FolderClick);
-    ON(btn_OpenFolder, &QPushButton::clicked, btn_OpenFolderClick);
-    ON(btn_Editor, &QPushButton::clicked, btn_EditorClick);
+    ON(btn_Folder, &QPushButton::clicked, imageLibrary_->chooseFolder);
+    ON(btn_OpenFolder, &QPushButton::clicked, imageLibrary_->openFolder);
+    ON(btn_Editor, &QPushButton::clicked, imageListActions_->chooseEditorProgram);
     ON(btn_SetRect, &QPushButton::clicked, ([this] { capture_->markFixedRectangle(); }));
     ON(btn_ShotRect, &QPushButton::clicked, ([this] { capture_->shootFixedRectangle(); }));
     ON(btn_Capture, &QPushButton::clicked, ([this] { capture_->captureMarkedRegionByButton(0); }));
@@ -139,20 +143,23 @@ void TForm1::connectHandlers() {
     ON(btn_Play, &QPushButton::clicked, btn_PlayClick);
     ON(btn_ExecUO, &QPushButton::clicked, btn_ExecUOClick);
     // Labels: the three file labels open the image folder.
-    ON(lbl_Folder, &TLabel::clicked, btn_OpenFolderClick);
-    ON(lbl_Editor, &TLabel::clicked, btn_OpenFolderClick);
-    ON(lbl_ExecUO, &TLabel::clicked, btn_OpenFolderClick);
+    ON(lbl_Folder, &TLabel::clicked, imageLibrary_->openFolder);
+    ON(lbl_Editor, &TLabel::clicked, imageLibrary_->openFolder);
+    ON(lbl_ExecUO, &TLabel::clicked, imageLibrary_->openFolder);
     ON(lbl_SoundRnd, &TLabel::clicked, lbl_SoundRndClick);
     connect(lbl_TimerMinSec, &TLabel::mouseDown, this,
             [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { capture_->timerUnitClicked(b); }); });
     connect(Label6, &TLabel::mouseDown, this,
             [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { capture_->timerUnitClicked(b); }); });
     // Image list and size cap field.
-    ON(lb_PicList, &TListBox::dblClick, lb_PicListDblClick);
-    connect(lb_PicList, &TListBox::mouseDown, this,
-            [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lb_PicListMouseDown(b); }); });
-    ON(edt_Capa, &TEdit::exited, edt_CapaExit);
-    ON(edt_Capa, &TEdit::mouseLeft, edt_CapaMouseLeave);
+    ON(lb_PicList, &TListBox::dblClick, imageListActions_->openSelected);
+    connect(lb_PicList, &TListBox::mouseDown, this, [this](Qt::MouseButton b) {
+        runHandler(platform_.dialogs(), [&] { imageListActions_->pressOnList(b); });
+    });
+    // The library keeps the field's text as it is now, typed or set.
+    connect(edt_Capa, &TEdit::textChanged, this, [this](const QString& text) { imageLibrary_->setSizeCapText(text); });
+    ON(edt_Capa, &TEdit::exited, imageLibrary_->normaliseSizeCap);
+    ON(edt_Capa, &TEdit::mouseLeft, imageLibrary_->storeSizeCap);
     // Timers.
     ON(tm_Min, &QTimer::timeout, tm_MinTimer);
 }
@@ -227,8 +234,7 @@ void TForm1::FormCreate() {
 void TForm1::startupSequence() {
     // 1. Size limits of the outer frame.
     geometry_ = std::make_unique<WindowGeometry>(this);
-    // 2. Initial working state.
-    sImageSaveDir.clear();
+    // 2. Initial working state: each owner starts empty.
     lbl_Size->clear();
     // 3, 4. Hints.
     assignHints();
@@ -251,7 +257,7 @@ void TForm1::startupSequence() {
     // 11. Start at logon.
     probeAutoStart();
     // 12. The image list.
-    CountImages();
+    imageLibrary_->countImages();
     // 13. Hotkeys.
     hotkeys_->registerAll();
     // 14. The game client.
@@ -276,8 +282,7 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     geometry_->apply(settings.value(Setting::windowTop, defaultTop_), settings.value(Setting::windowLeft, defaultLeft_),
                      settings.value(Setting::clientHeight), settings.value(Setting::clientWidth));
     // 9.3 Image folder.
-    sImageSaveDir = settings.value(Setting::imageFolder);
-    lbl_Folder->setText(sImageSaveDir);
+    imageLibrary_->restoreFolder();
     // 9.4 Fixed rectangle.
     capture_->restoreFixedRectangle();
     // 9.5 Hotkey selections; an index a list does not hold leaves it without a selection.
@@ -289,17 +294,12 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     capture_->restoreIntervalTimer();
     // 9.9 Sound.
     restoreSoundChoice(settings);
-    // 9.10 Size cap (checking runs chk_CapaClick, which shows its notice).
-    chk_Capa->setChecked(settings.value(Setting::sizeCapOn));
-    edt_Capa->setText(QString::number(settings.value(Setting::sizeCapMegabytes)));
+    // 9.10 Size cap (switching it on shows its notice).
+    imageLibrary_->restoreSizeCap();
     // 9.11 Clipboard copies.
     capture_->restoreClipboardCopies();
-    // 9.12 Editing program (a change to the second item runs rdo_EditorClick).
-    rdo_Editor->setItemIndex(settings.value(Setting::editorChoice));
-    sEditorAppPath = settings.value(Setting::editorProgram);
-    lbl_Editor->setText(QFileInfo(sEditorAppPath).fileName());
-    btn_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
-    lbl_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
+    // 9.12 Editing program (a change to the second item stores the choice).
+    imageListActions_->restoreEditor();
     // 9.13 Game client.
     chk_ExecUO->setChecked(settings.value(Setting::launchGameAtStart));
     sExecUOPath = settings.value(Setting::gameProgram);

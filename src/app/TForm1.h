@@ -9,6 +9,8 @@
 
 #include "capture/CaptureView.h"
 #include "hotkeys/HotkeyView.h"
+#include "library/ImageLibraryView.h"
+#include "library/ImageListActionsView.h"
 
 #include <array>
 #include <memory>
@@ -29,21 +31,19 @@ class PlatformServices;
 class CaptureController;
 class HotkeyService;
 class TForm4;
-class TForm5;
 class WindowGeometry;
+class ImageLibrary;
+class ImageListActions;
 
 // The long-lived windows, as created at start-up (main window first).
 extern class TForm1* Form1;
 extern TForm4* Form4;
-extern TForm5* Form5;
 
-// Program-level: the chosen editing program.
-extern QString sEditorAppPath;
-
-// True when the path names an existing directory (a link counts by its target).
-bool FolderExists(const QString& path);
-
-class TForm1 : public QWidget, private CaptureView, private HotkeyView {
+class TForm1 : public QWidget,
+               private CaptureView,
+               private HotkeyView,
+               public ImageLibraryView,
+               public ImageListActionsView {
     Q_OBJECT
 public:
     // Builds the designed layout, then runs the creation sequence (FormCreate).
@@ -64,21 +64,23 @@ public:
     void tm_MinTimer();
 
     // ---- Image library (library/) ----
-    int FileSearch(const QString& SearchDir, const QString& SearchName);
-    void CountImages();
-    void CalcFolderSizeAndDelete();
-    // Tells once that the size cap had to leave entries it could not move.
-    void reportStuckEntries(const QStringList& whyNot);
-    void btn_FolderClick();
-    void btn_OpenFolderClick();
-    void chk_CapaClick();
-    void edt_CapaExit();
-    void edt_CapaMouseLeave();
-    void lb_PicListDblClick();
-    void lb_PicListMouseDown(Qt::MouseButton button);
-    void rdo_EditorClick();
-    void RadioEditorSettings();
-    void btn_EditorClick();
+    ImageLibrary& imageLibrary() { return *imageLibrary_; }
+    const ImageLibrary& imageLibrary() const { return *imageLibrary_; }
+    ImageListActions& imageListActions() { return *imageListActions_; }
+    const ImageListActions& imageListActions() const { return *imageListActions_; }
+    // What the library and its list actions show (TForm1_libraryview.cpp).
+    void showImageFolder(const QString& folder) override;
+    void showImageList(const QStringList& names) override;
+    void showListSize(const QString& text) override;
+    void showSizeCapOn(bool on) override;
+    void enableSizeCapField(bool enabled) override;
+    void showSizeCapText(const QString& text) override;
+    QString selectedImageName() const override;
+    void selectImageAt(const QPoint& globalPos) override;
+    void showEditorChoice(int index) override;
+    void enableEditorProgramChoice(bool enabled) override;
+    void showEditorProgramName(const QString& name) override;
+    QWidget* dialogParent() override { return this; }
 
     // ---- Capture sound (sound/) ----
     void playSound();
@@ -190,16 +192,12 @@ public:
     std::unique_ptr<MediaPlayer> MediaPlayer1;
 
     // ---- Working state ----
-    QString sImageSaveDir;
-    QStringList slPNGJPG;
-    qint64 FTotalSize = 0;
     bool blPlaySound = false;
     QStringList slMP3;
     int iRndSnd_0 = 0, iRndSnd_1 = 0, iRndSnd_2 = 0, iRndSnd_3 = 0, iRndSnd_4 = 0;
     int iMp3Cnt = 0;
     std::vector<int> aryData;
     bool chF2RND = false, chF2RND1 = false, chF2RND2 = false, chF2RND3 = false, chF2RND4 = false;
-    QString tName0, tName1;
     QString sExecUOPath;
     QString sThemeName;
 
@@ -234,7 +232,6 @@ private:
     void restoreSettings(const SettingsStore& settings);
     void startupSequence();
     bool formClosed_ = false;
-    bool sizeCapFailureReported_ = false;
     bool inCreation_ = false;
     QStringList arguments_;
     PlatformServices& platform_;
@@ -243,6 +240,8 @@ private:
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<CaptureController> capture_;
     std::unique_ptr<HotkeyService> hotkeys_;
+    std::unique_ptr<ImageLibrary> imageLibrary_;
+    std::unique_ptr<ImageListActions> imageListActions_;
     int defaultTop_ = 0;
     int defaultLeft_ = 0;
 };

@@ -3,7 +3,6 @@
 // that order.
 #include "app/FotomaruApplication.h"
 #include "app/TForm1.h"
-#include "library/TForm5.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
@@ -63,13 +62,10 @@ int main(int argc, char** argv) {
     auto* mainWindow = new TForm1(QCoreApplication::arguments().mid(1), platform, executable);
     setWindowClassName(mainWindow, "fotomaru", "TForm1");
     Form4 = new TForm4(mainWindow);
-    Form5 = new TForm5(mainWindow);
 
     mainWindow->show();
     app.exec();
 
-    delete Form5;
-    Form5 = nullptr;
     delete Form4;
     Form4 = nullptr;
     delete mainWindow;

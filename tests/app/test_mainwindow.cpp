@@ -204,7 +204,7 @@ private slots:
         QVERIFY(f.captureController().timerInSeconds());
         QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->text(), QStringLiteral("秒毎"));
         QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(w.sImageSaveDir, folder);
+        QCOMPARE(w.imageLibrary().imageFolder(), folder);
         QCOMPARE(controlOf<TLabel>(w, "lbl_Folder")->text(), folder);
         QCOMPARE(controlOf<TLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]11 [Y]22 [幅]44 [高]33"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Key1")->currentText(), QStringLiteral("F1"));

@@ -76,7 +76,7 @@ private slots:
             folder = f.install().settingsPath();
         else if (folderKind == "ok")
             folder = images;
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         QVERIFY(f.intervalTimer()->isActive());
 
@@ -113,7 +113,7 @@ private slots:
         QFETCH(QString, label);
         FormFixture f(rect + QStringList{QStringLiteral("TimerEnabled=1")}, {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         QVERIFY(f.intervalTimer()->isActive());
         const QString captureAs = label;
         {
@@ -147,7 +147,7 @@ private slots:
         QFile old(folder + QStringLiteral("/2020-01-01_00-00-00_000_old.png"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         controlOf<TListBox>(f.form(), "lb_PicList")->clear();
 
         const QString captureAs = QStringLiteral("固定範囲(ボタン)");
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         // The list refresh belongs to the image list; where it lists the folder,
         // the capture must have run it.
-        f.form().CountImages();
+        f.form().imageLibrary().countImages();
         if (controlOf<TListBox>(f.form(), "lb_PicList")->count() == 0)
             QSKIP("the image list does not list folders yet");
         controlOf<TListBox>(f.form(), "lb_PicList")->clear();
@@ -171,7 +171,7 @@ private slots:
     void writeFails() {
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
+        f.form().imageLibrary().useFolder(folder);
         const QString captureAs = kWholeKey;
 
         rlimit saved{};

@@ -305,7 +305,7 @@ private slots:
     void eachTimeCaptureSavesMarkedPixels() {
         FormFixture fx(QStringList(), {}, false);
         TForm1& form = fx.form();
-        form.sImageSaveDir = fx.install().makeFolder(QStringLiteral("images"));
+        form.imageLibrary().useFolder(fx.install().makeFolder(QStringLiteral("images")));
         PatternWindow pattern(QRect(1800, 100, 300, 200));
         pattern.showAndWait();
         whenPickerOpen([&](RegionPicker&) {
@@ -315,14 +315,14 @@ private slots:
         });
         fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
 
-        const QStringList files = CaptureHelpers::entries(form.sImageSaveDir);
+        const QStringList files = CaptureHelpers::entries(form.imageLibrary().imageFolder());
         QCOMPARE(files.size(), 1);
         QVERIFY2(CaptureHelpers::namePattern(QStringLiteral("毎回範囲指定(キー)"), QStringLiteral(".png"))
                      .match(files.first())
                      .hasMatch(),
                  qPrintable(files.first()));
         const ImageDecode::Png png =
-            ImageDecode::png(TestSupport::readFile(form.sImageSaveDir + QLatin1Char('/') + files.first()));
+            ImageDecode::png(TestSupport::readFile(form.imageLibrary().imageFolder() + QLatin1Char('/') + files.first()));
         QVERIFY(png.ok);
         QCOMPARE(png.image.size(), QSize(150, 130));
         QCOMPARE(mismatches(png.image, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);

@@ -2,7 +2,7 @@
 // choosing a theme, and that every window really shows it.
 #include "app/AppStyle.h"
 #include "integration/Themes.h"
-#include "library/TForm5.h"
+#include "library/RenameDialog.h"
 #include "sound/TForm4.h"
 #include "support/FormFixture.h"
 
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(TestSupport::waitFor([&] {
             return f.form().palette().color(QPalette::Button) == obsidian &&
                    Form4->palette().color(QPalette::Window) == obsidianWindow &&
-                   Form5->palette().color(QPalette::Window) == obsidianWindow;
+                   f.renameDialog()->palette().color(QPalette::Window) == obsidianWindow;
         }));
         QMessageBox box;
         QCOMPARE(box.palette().color(QPalette::Window), obsidianWindow);

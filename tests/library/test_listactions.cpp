@@ -4,7 +4,7 @@
 #include "LibraryFixtures.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TRadioGroup.h"
-#include "library/TForm5.h"
+#include "library/RenameDialog.h"
 #include "platform/WindowStyle.h"
 #include "support/FormFixture.h"
 #include "support/TestLauncher.h"
@@ -72,31 +72,35 @@ struct RenameAnswer {
     QPoint dialogCentre, ownerCentre;
 };
 
-void answerRenameDialog(RenameAnswer& a) {
-    QTimer::singleShot(20, [&a] {
-        if (!Form5 || !Form5->isVisible() || !Form5->isActiveWindow() || !Form1) {
-            answerRenameDialog(a);
+void answerRenameDialog(RenameAnswer& a, FormFixture& fx) {
+    QTimer::singleShot(20, [&a, &fx] {
+        QDialog* dialog = fx.renameDialog();
+        if (!dialog->isVisible() || !dialog->isActiveWindow()) {
+            answerRenameDialog(a, fx);
             return;
         }
+        QLineEdit* newName = controlOf<QLineEdit>(*dialog, QStringLiteral("edt1"));
         a.seen = true;
-        a.edt0 = Form5->edt0->text();
-        a.edt1 = Form5->edt1->text();
-        a.dialogOnTop = Form5->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        a.mainOnTop = WindowStyle::isStayOnTop(Form1);
-        a.modal = QApplication::activeModalWidget() == Form5;
+        a.edt0 = controlOf<QLineEdit>(*dialog, QStringLiteral("edt0"))->text();
+        a.edt1 = newName->text();
+        a.dialogOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        a.mainOnTop = WindowStyle::isStayOnTop(&fx.form());
+        a.modal = QApplication::activeModalWidget() == dialog;
         // The new name is ready to be typed over, its extension kept.
-        a.readyToType = Form5->edt1->hasFocus() && Form5->edt1->selectedText() == QFileInfo(a.edt1).completeBaseName();
-        a.dialogCentre = Form5->geometry().center();
-        a.ownerCentre = Form1->geometry().center();
+        a.readyToType = newName->hasFocus() && newName->selectedText() == QFileInfo(a.edt1).completeBaseName();
+        a.dialogCentre = dialog->geometry().center();
+        a.ownerCentre = fx.form().geometry().center();
         if (a.button == QStringLiteral("close")) {
-            Form5->close();
+            dialog->close();
             return;
         }
-        Form5->edt1->setText(a.typed);
+        newName->setText(a.typed);
         if (a.button == QStringLiteral("enter") || a.button == QStringLiteral("escape"))
-            QTest::keyClick(Form5->edt1, a.button == QStringLiteral("enter") ? Qt::Key_Return : Qt::Key_Escape);
+            QTest::keyClick(newName, a.button == QStringLiteral("enter") ? Qt::Key_Return : Qt::Key_Escape);
         else
-            QTest::mouseClick(a.button == QStringLiteral("ok") ? Form5->btnOK : Form5->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(controlOf<QPushButton>(*dialog, a.button == QStringLiteral("ok") ? QStringLiteral("btnOK")
+                                                                                              : QStringLiteral("btnCancel")),
+                              Qt::LeftButton);
     });
 }
 
@@ -147,8 +151,7 @@ private slots:
 
     void renameDialogLayout() {
         auto fx = makeForm();
-        TForm5* d = Form5;
-        QVERIFY(d);
+        QDialog* d = fx->renameDialog();
         QCOMPARE(d->windowTitle(), QStringLiteral("Form5"));
         QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(d->parentWidget(), &fx->form());
@@ -161,12 +164,12 @@ private slots:
             QString text;
         };
         const std::vector<Expected> controls{
-            {d->Label1, QRect(8, 7, 58, 15), QStringLiteral("現在の名前")},
-            {d->Label2, QRect(8, 36, 55, 15), QStringLiteral("新しい名前")},
-            {d->edt0, QRect(77, 4, 324, 23), QString()},
-            {d->edt1, QRect(77, 33, 324, 23), QString()},
-            {d->btnCancel, QRect(245, 62, 75, 25), QStringLiteral("キャンセル")},
-            {d->btnOK, QRect(326, 62, 75, 25), QStringLiteral("変更確定")},
+            {controlOf<QLabel>(*d, QStringLiteral("Label1")), QRect(8, 7, 58, 15), QStringLiteral("現在の名前")},
+            {controlOf<QLabel>(*d, QStringLiteral("Label2")), QRect(8, 36, 55, 15), QStringLiteral("新しい名前")},
+            {controlOf<QLineEdit>(*d, QStringLiteral("edt0")), QRect(77, 4, 324, 23), QString()},
+            {controlOf<QLineEdit>(*d, QStringLiteral("edt1")), QRect(77, 33, 324, 23), QString()},
+            {controlOf<QPushButton>(*d, QStringLiteral("btnCancel")), QRect(245, 62, 75, 25), QStringLiteral("キャンセル")},
+            {controlOf<QPushButton>(*d, QStringLiteral("btnOK")), QRect(326, 62, 75, 25), QStringLiteral("変更確定")},
         };
         for (const Expected& c : controls) {
             QCOMPARE(c.w->pos(), c.geometry.topLeft());
@@ -224,11 +227,11 @@ private slots:
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"b.png", "a.png"}));
 
         RenameAnswer answer(typed, button);
-        answerRenameDialog(answer);
+        answerRenameDialog(answer, *fx);
         {
             ShiftHeld shift;
             clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1));
-            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !Form5->isVisible(); }, 10000));
+            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !fx->renameDialog()->isVisible(); }, 10000));
         }
         QCOMPARE(answer.edt0, QStringLiteral("a.png"));
         QCOMPARE(answer.edt1, QStringLiteral("a.png"));
@@ -237,7 +240,7 @@ private slots:
         QVERIFY(answer.dialogOnTop);
         QVERIFY(!answer.mainOnTop);
         QVERIFY((answer.dialogCentre - answer.ownerCentre).manhattanLength() < 60);
-        QCOMPARE(f.tName0, QStringLiteral("a.png"));
+        QCOMPARE(fx->imageListActions().renameDialog().currentName(), QStringLiteral("a.png"));
 
         QCOMPARE(filesIn(folder_), files);
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), listed);
@@ -260,11 +263,11 @@ private slots:
         WindowStyle::setStayOnTop(&f, true);
         QVERIFY(TestSupport::waitFor([&] { return onTopForTheWindowManager(&f); }));
         RenameAnswer answer(QString(), QStringLiteral("cancel"));
-        answerRenameDialog(answer);
+        answerRenameDialog(answer, *fx);
         {
             ShiftHeld shift;
             clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
-            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !Form5->isVisible(); }, 10000));
+            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !fx->renameDialog()->isVisible(); }, 10000));
         }
         QVERIFY(!answer.mainOnTop);
         QVERIFY(TestSupport::waitFor([&] { return onTopForTheWindowManager(&f); }));
@@ -279,7 +282,7 @@ private slots:
         clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
         QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
         QTest::qWait(200);
-        QVERIFY(!Form5->isVisible());
+        QVERIFY(!fx->renameDialog()->isVisible());
         QCOMPARE(filesIn(folder_), QStringList{"a.png"});
         QVERIFY(fx->dialogs().all.isEmpty());
     }
@@ -473,7 +476,7 @@ private slots:
         QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), index != 0);
         QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->isEnabled(), index != 0);
         QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my-paint"));
-        QCOMPARE(sEditorAppPath, QStringLiteral("/opt/tools/my-paint"));
+        QCOMPARE(fx->imageListActions().editorProgramPath(), QStringLiteral("/opt/tools/my-paint"));
     }
 
     void choosingTheEditor() {
@@ -490,7 +493,7 @@ private slots:
         const QString program = root_->path() + QStringLiteral("/tools/my paint");
         fx->dialogs().fileAnswers.push_back(program);
         clickWidget(controlOf<QPushButton>(f, "btn_Editor"));
-        QVERIFY(TestSupport::waitFor([&] { return sEditorAppPath == program; }));
+        QVERIFY(TestSupport::waitFor([&] { return fx->imageListActions().editorProgramPath() == program; }));
         QCOMPARE(fx->dialogs().lastFileFilter, QStringLiteral("実行ファイル (*)"));
         QCOMPARE(fx->dialogs().lastFileStart, QString());
         QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my paint"));
@@ -498,9 +501,9 @@ private slots:
 
         // Cancelled: the dialog started in the program's folder and nothing changed.
         fx->dialogs().fileAnswers.push_back(std::nullopt);
-        f.btn_EditorClick();
+        fx->imageListActions().chooseEditorProgram();
         QCOMPARE(fx->dialogs().lastFileStart, root_->path() + QStringLiteral("/tools"));
-        QCOMPARE(sEditorAppPath, program);
+        QCOMPARE(fx->imageListActions().editorProgramPath(), program);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
 
         QAbstractButton* paintItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(0);

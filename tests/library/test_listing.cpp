@@ -86,19 +86,20 @@ private slots:
         controlOf<TListBox>(f, "lb_PicList")->setCurrentRow(0);
         makeEntries(images.path(), {"c.jpg=1048576"});
         QVERIFY(QFile::remove(images.path() + QStringLiteral("/a.png")));
-        f.CountImages();
+        fx.imageLibrary().countImages();
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
-        QCOMPARE(f.FTotalSize, qint64(2097152));
+        QCOMPARE(fx.imageLibrary().totalSize(), qint64(2097152));
         QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
         QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->selectedItems().size(), 0);
-        QVERIFY(f.slPNGJPG.isEmpty());
+        // The library's own list is the one shown.
+        QCOMPARE(fx.imageLibrary().imageNames(), entries(controlOf<TListBox>(f, "lb_PicList")));
 
         // A vanished folder changes nothing.
         QVERIFY(QDir(images.path()).removeRecursively());
-        f.CountImages();
+        fx.imageLibrary().countImages();
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
         QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
-        QCOMPARE(f.FTotalSize, qint64(2097152));
+        QCOMPARE(fx.imageLibrary().totalSize(), qint64(2097152));
     }
 
     void noFolderLeavesTheLabelEmpty() {
@@ -120,22 +121,22 @@ private slots:
         QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->count() == 1; }));
         QCOMPARE(fx.dialogs().lastFolderTitle, QStringLiteral("フォルダの指定"));
         QCOMPARE(fx.dialogs().lastFolderStart, QString());
-        QCOMPARE(f.sImageSaveDir, first.path());
+        QCOMPARE(fx.imageLibrary().imageFolder(), first.path());
         QCOMPARE(controlOf<TLabel>(f, "lbl_Folder")->text(), first.path());
         QCOMPARE(fx.setting(QStringLiteral("Folder")), first.path());
         QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(1枚、画像サイズ合計1.000MB)"));
 
         // Cancelled: the current folder was preselected and nothing changes.
         fx.dialogs().folderAnswers.push_back(std::nullopt);
-        f.btn_FolderClick();
+        fx.imageLibrary().chooseFolder();
         QCOMPARE(fx.dialogs().lastFolderStart, first.path());
-        QCOMPARE(f.sImageSaveDir, first.path());
+        QCOMPARE(fx.imageLibrary().imageFolder(), first.path());
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), QStringList{"one.png"});
         QCOMPARE(fx.setting(QStringLiteral("Folder")), first.path());
 
         // Another folder: listed at once.
         fx.dialogs().folderAnswers.push_back(second.path());
-        f.btn_FolderClick();
+        fx.imageLibrary().chooseFolder();
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"two.png", "three.jpg"}));
         QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
         QCOMPARE(fx.setting(QStringLiteral("Folder")), second.path());
@@ -144,9 +145,9 @@ private slots:
         const QString gone = second.path();
         QVERIFY(second.remove());
         fx.dialogs().folderAnswers.push_back(std::nullopt);
-        f.btn_FolderClick();
+        fx.imageLibrary().chooseFolder();
         QCOMPARE(fx.dialogs().lastFolderStart, QString());
-        QCOMPARE(f.sImageSaveDir, gone);
+        QCOMPARE(fx.imageLibrary().imageFolder(), gone);
         QVERIFY(fx.dialogs().all.isEmpty());
     }
 
@@ -175,9 +176,9 @@ private slots:
         launched.opened.clear();
         const QString path = images.path();
         QVERIFY(images.remove());
-        f.btn_OpenFolderClick();
-        f.sImageSaveDir.clear();
-        f.btn_OpenFolderClick();
+        fx.imageLibrary().openFolder();
+        fx.imageLibrary().useFolder(QString());
+        fx.imageLibrary().openFolder();
         QVERIFY(launched.opened.isEmpty());
         QVERIFY(fx.dialogs().all.isEmpty());
     }

@@ -108,7 +108,7 @@ private slots:
         QVERIFY(controlOf<TEdit>(f, "edt_Capa")->isEnabled());
         QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), cap);
 
-        f.CalcFolderSizeAndDelete();
+        fx.imageLibrary().applySizeCap();
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), kept);
         QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
         QStringList remaining = before;
@@ -118,7 +118,7 @@ private slots:
         qint64 total = 0;
         for (const QString& k : kept)
             total += QFileInfo(images.path() + QLatin1Char('/') + k).size();
-        QCOMPARE(f.FTotalSize, total);
+        QCOMPARE(fx.imageLibrary().totalSize(), total);
         QCOMPARE(fx.dialogs().all, QStringList{kNotice});
     }
 
@@ -126,7 +126,7 @@ private slots:
         QTemporaryDir images;
         makeEntries(images.path(), {shot(1) + "=10", shot(2) + "=10"});
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacitySize=0")});
-        fx.form().CalcFolderSizeAndDelete();
+        fx.imageLibrary().applySizeCap();
         QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->count(), 2);
         QCOMPARE(trashListPaths(), QStringList{});
     }
@@ -171,7 +171,7 @@ private slots:
             if (TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)
                 QSKIP("this file system has no immutable flag");
         }
-        fx.form().CalcFolderSizeAndDelete();
+        fx.imageLibrary().applySizeCap();
         QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), kept);
         QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
         QCOMPARE(fx.dialogs().all.size(), 1);
@@ -179,8 +179,8 @@ private slots:
                  qPrintable(fx.dialogs().all.join(QLatin1Char('\n'))));
 
         // The next capture meets the same stuck entry: no second report.
-        fx.form().CountImages();
-        fx.form().CalcFolderSizeAndDelete();
+        fx.imageLibrary().countImages();
+        fx.imageLibrary().applySizeCap();
         TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("-i"), images.path()});
         QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), kept);
         QCOMPARE(fx.dialogs().all.size(), 1);
@@ -195,7 +195,7 @@ private slots:
         controlOf<TEdit>(fx.form(), "edt_Capa")->setText(QStringLiteral("12a"));
         QString error;
         try {
-            fx.form().CalcFolderSizeAndDelete();
+            fx.imageLibrary().applySizeCap();
         } catch (const FotomaruError& e) {
             error = e.message();
         }
@@ -247,7 +247,7 @@ private slots:
                         QStringLiteral("FolderCapacitySize=250")});
         TForm1& f = fx.form();
         controlOf<TEdit>(f, "edt_Capa")->setText(typed);
-        f.edt_CapaExit();
+        fx.imageLibrary().normaliseSizeCap();
         QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), shown);
         QCOMPARE(fx.setting(QStringLiteral("FolderCapacitySize")), QStringLiteral("250"));
 

@@ -90,7 +90,7 @@ private slots:
         FormFixture f(options);
         TForm1& w = f.form();
         if (situation != QStringLiteral("no-folder"))
-            w.sImageSaveDir = f.install().makeFolder(QStringLiteral("images"));
+            w.imageLibrary().useFolder(f.install().makeFolder(QStringLiteral("images")));
 
         BoxWatcher watcher;
         rlimit saved{};

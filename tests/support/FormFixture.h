@@ -2,6 +2,8 @@
 #include "app/TForm1.h"
 #include "capture/CaptureController.h"
 #include "hotkeys/HotkeyService.h"
+#include "library/ImageLibrary.h"
+#include "library/ImageListActions.h"
 #include "platform/PlatformServices.h"
 #include "support/TestDialogs.h"
 #include "support/TestLauncher.h"
@@ -50,6 +52,9 @@ public:
     // The capture controller and the hotkey service of the main window.
     CaptureController& captureController() { return form_->captureController(); }
     HotkeyService& hotkeys() { return form_->hotkeys(); }
+    // The image library and the image list's actions.
+    ImageLibrary& imageLibrary() { return form_->imageLibrary(); }
+    ImageListActions& imageListActions() { return form_->imageListActions(); }
     // The dialog stand-in (not with realDialogs).
     TestDialogs& dialogs() { return *dialogs_; }
     // The launch recorder (with recordLaunches only).
