@@ -19,7 +19,6 @@
 #include "library/TForm5.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformLoader.h"
-#include "sound/TForm4.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -179,7 +178,6 @@ int main(int argc, char** argv) {
     platform.replaceDialogs(std::move(dialogsOwned));
 
     auto* form = new TForm1(QStringList(), platform, executable);
-    Form4 = new TForm4(form);
     Form5 = new TForm5(form);
     form->show();
     app.processEvents();
@@ -212,8 +210,6 @@ int main(int argc, char** argv) {
 
     delete Form5;
     Form5 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
     delete form;
 
     // Every capture's file, in the folder or in the trash, whole.

@@ -14,7 +14,11 @@
 #include "capture/TimerList.h"
 #include "platform/HotkeyGrabber.h"
 #include "platform/PlatformServices.h"
-#include "sound/MediaPlayer.h"
+#include "integration/GameLauncher.h"
+#include "integration/LogonStart.h"
+#include "integration/ThemeSwitcher.h"
+#include "sound/CaptureSound.h"
+#include "sound/RandomSoundDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,12 +29,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 TForm1* Form1 = nullptr;
-TForm4* Form4 = nullptr;
 TForm5* Form5 = nullptr;
 QString sEditorAppPath;
 
@@ -43,6 +48,20 @@ TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const Q
       settings_(std::make_unique<SettingsStore>(AppPaths::settingsFilePathFor(executablePath), platform.dialogs())) {
     Form1 = this;
     buildLayout();
+    captureSound_ = std::make_unique<CaptureSound>(*settings_, platform.dialogs(), *this,
+                                                   AppPaths::soundFoldersOf(executablePath),
+                                                   std::make_unique<RandomSoundDialog>(this));
+    logonStart_ = std::make_unique<LogonStart>(platform.dialogs(), *this, executablePath);
+    gameLauncher_ = std::make_unique<GameLauncher>(*settings_, platform.dialogs(), platform.launcher(), *this, this);
+    themeSwitcher_ = std::make_unique<ThemeSwitcher>(*settings_, platform.dialogs(), *this);
+    // A change of look registers the hotkeys again; an error there is shown.
+    connect(themeSwitcher_.get(), &ThemeSwitcher::themeChanged, this, [this] {
+        runHandler(platform_.dialogs(), [this] {
+            SetHotKey1();
+            SetHotKey2();
+            SetHotKey3();
+        });
+    });
     connectHandlers();
     qApp->installEventFilter(this);
     FormCreate();
@@ -77,9 +96,9 @@ void TForm1::connectHandlers() {
     ON(cb_Key3_ToClipboard, &QCheckBox::toggled, cb_Key3_ToClipboardClick);
     ON(chk_Timer, &QCheckBox::toggled, chk_TimerClick);
     ON(chk_Capa, &QCheckBox::toggled, chk_CapaClick);
-    ON(chk_Sound, &QCheckBox::toggled, chk_SoundClick);
-    ON(cb_AutoStart, &QCheckBox::toggled, cb_AutoStartClick);
-    ON(chk_ExecUO, &QCheckBox::toggled, chk_ExecUOClick);
+    ON(chk_Sound, &QCheckBox::toggled, ([this] { captureSound_->setSoundEnabled(chk_Sound->isChecked()); }));
+    ON(cb_AutoStart, &QCheckBox::toggled, ([this] { logonStart_->setStartAtLogon(cb_AutoStart->isChecked()); }));
+    ON(chk_ExecUO, &QCheckBox::toggled, ([this] { gameLauncher_->setLaunchAtStart(chk_ExecUO->isChecked()); }));
     ON(rdo_Editor, &TRadioGroup::clicked, rdo_EditorClick);
     // Drop-down lists: only a user's choice runs the change handler.
     ON(cb_PNGorJPG, &QComboBox::activated, cb_PNGorJPGChange);
@@ -90,8 +109,11 @@ void TForm1::connectHandlers() {
     ON(cb_KeyAdd2, &QComboBox::activated, cb_KeyAdd2Change);
     ON(cb_Key3, &QComboBox::activated, cb_Key3Change);
     ON(cb_KeyAdd3, &QComboBox::activated, cb_KeyAdd3Change);
-    ON(cmb_Sound, &QComboBox::activated, cmb_SoundChange);
-    ON(cmb_Color, &QComboBox::activated, cmb_ColorChange);
+    ON(cmb_Sound, &QComboBox::activated, ([this] { captureSound_->chooseSound(cmb_Sound->currentIndex()); }));
+    ON(cmb_Color, &QComboBox::activated, ([this] { themeSwitcher_->chooseTheme(cmb_Color->currentText()); }));
+    // The sound owner follows every change of the shown selection, so that what
+    // plays is what is shown.
+    connect(cmb_Sound, &QComboBox::currentIndexChanged, this, [this](int index) { captureSound_->followSelection(index); });
     // Buttons.
     ON(btn_Folder, &QPushButton::clicked, btn_FolderClick);
     ON(btn_OpenFolder, &QPushButton::clicked, btn_OpenFolderClick);
@@ -104,13 +126,13 @@ void TForm1::connectHandlers() {
     ON(btn_3Capture, &QPushButton::clicked, btn_3CaptureClick);
     ON(btn_3Capture3, &QPushButton::clicked, btn_3Capture3Click);
     ON(btn_3Capture10, &QPushButton::clicked, btn_3Capture10Click);
-    ON(btn_Play, &QPushButton::clicked, btn_PlayClick);
-    ON(btn_ExecUO, &QPushButton::clicked, btn_ExecUOClick);
+    ON(btn_Play, &QPushButton::clicked, ([this] { captureSound_->play(); }));
+    ON(btn_ExecUO, &QPushButton::clicked, ([this] { gameLauncher_->chooseGameProgram(); }));
     // Labels: the three file labels open the image folder.
     ON(lbl_Folder, &TLabel::clicked, btn_OpenFolderClick);
     ON(lbl_Editor, &TLabel::clicked, btn_OpenFolderClick);
     ON(lbl_ExecUO, &TLabel::clicked, btn_OpenFolderClick);
-    ON(lbl_SoundRnd, &TLabel::clicked, lbl_SoundRndClick);
+    ON(lbl_SoundRnd, &TLabel::clicked, ([this] { captureSound_->chooseRandomFolders(); }));
     connect(lbl_TimerMinSec, &TLabel::mouseDown, this,
             [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { lbl_TimerMouseDown(b); }); });
     connect(Label6, &TLabel::mouseDown, this,
@@ -210,9 +232,9 @@ void TForm1::startupSequence() {
     cb_Timer->clear();
     cb_Timer->addItems(TimerList::captions());
     // 5 (sounds) and 6 (MP3 files of the sound folders).
-    fillSoundList();
+    captureSound_->fillSoundList();
     // 7. Themes.
-    fillThemeList();
+    themeSwitcher_->fillThemeList();
     // 8. Default position: centred on the primary work area's size, from the screen origin.
     const QRect workArea = WindowGeometry::primaryWorkArea();
     defaultTop_ = int(std::floor(workArea.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0));
@@ -224,7 +246,7 @@ void TForm1::startupSequence() {
     applyTimerInterval();
     updateTimerControls();
     // 11. Start at logon.
-    probeAutoStart();
+    logonStart_->probe();
     // 12. The image list.
     CountImages();
     // 13. Hotkeys.
@@ -232,13 +254,13 @@ void TForm1::startupSequence() {
     SetHotKey2();
     SetHotKey3();
     // 14. The game client.
-    launchGameClientAtStartup();
+    gameLauncher_->launchAtStartup();
     // 15.
     intCaptureTimer = 0;
     // 16.
-    RndSetting();
+    captureSound_->prepareRandomSound();
     // 17.
-    selectStoredTheme();
+    themeSwitcher_->selectCurrentTheme();
     // 18. Start minimised: exactly "/min" as the first argument.
     if (!arguments_.isEmpty() && arguments_.first() == QStringLiteral("/min")) {
         tm_Min->setInterval(1000);
@@ -286,7 +308,7 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     chk_Timer->setChecked(settings.value(Setting::timerOn));
     updateTimerControls();
     // 9.9 Sound.
-    restoreSoundChoice(settings);
+    captureSound_->restoreSoundChoice();
     // 9.10 Size cap (checking runs chk_CapaClick, which shows its notice).
     chk_Capa->setChecked(settings.value(Setting::sizeCapOn));
     edt_Capa->setText(QString::number(settings.value(Setting::sizeCapMegabytes)));
@@ -301,22 +323,11 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     btn_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
     lbl_Editor->setEnabled(rdo_Editor->itemIndex() != 0);
     // 9.13 Game client.
-    chk_ExecUO->setChecked(settings.value(Setting::launchGameAtStart));
-    sExecUOPath = settings.value(Setting::gameProgram);
-    lbl_ExecUO->setText(QFileInfo(sExecUOPath).fileName());
-    btn_ExecUO->setEnabled(chk_ExecUO->isChecked());
-    lbl_ExecUO->setEnabled(chk_ExecUO->isChecked());
+    gameLauncher_->restore();
     // 9.14 Random sound.
-    chF2RND = settings.value(Setting::randomSoundOn);
-    chF2RND1 = settings.value(Setting::randomSoundFolder1);
-    chF2RND2 = settings.value(Setting::randomSoundFolder2);
-    chF2RND3 = settings.value(Setting::randomSoundFolder3);
-    chF2RND4 = settings.value(Setting::randomSoundFolder4);
+    captureSound_->restoreRandomChoice();
     // 9.15 Theme.
-    sThemeName = settings.value(Setting::themeName);
-    if (sThemeName.isEmpty())
-        sThemeName = QStringLiteral("Windows");
-    applyStoredTheme();
+    themeSwitcher_->restore();
 }
 
 void TForm1::FormClose() {
@@ -327,7 +338,7 @@ void TForm1::FormClose() {
         w.set(Setting::windowLeft, pos.x());
         w.set(Setting::clientHeight, client.height());
         w.set(Setting::clientWidth, client.width());
-        w.set(Setting::themeName, sThemeName);
+        w.set(Setting::themeName, themeSwitcher_->themeName());
     });
 }
 
@@ -384,4 +395,62 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TForm1::playSound() {
+    // Cleared before playing, so that an MP3 that cannot be opened leaves it cleared too.
+    if (std::exchange(blPlaySound, false))
+        captureSound_->playAfterCapture();
+}
+
+// ---- Views of the owners: controls set without running their handlers ----
+
+void TForm1::showSoundNames(const QStringList& names) {
+    const QSignalBlocker blocker(cmb_Sound);
+    cmb_Sound->clear();
+    cmb_Sound->addItems(names);
+}
+
+void TForm1::showSoundEnabled(bool on) {
+    {
+        const QSignalBlocker blocker(chk_Sound);
+        chk_Sound->setChecked(on);
+    }
+    cmb_Sound->setEnabled(on);
+    btn_Play->setEnabled(on);
+    lbl_SoundRnd->setEnabled(on);
+}
+
+void TForm1::showSelectedSound(int index) {
+    const QSignalBlocker blocker(cmb_Sound);
+    cmb_Sound->setCurrentIndex(index);
+}
+
+void TForm1::showStartAtLogon(bool on) {
+    const QSignalBlocker blocker(cb_AutoStart);
+    cb_AutoStart->setChecked(on);
+}
+
+void TForm1::showLaunchAtStart(bool on) {
+    {
+        const QSignalBlocker blocker(chk_ExecUO);
+        chk_ExecUO->setChecked(on);
+    }
+    btn_ExecUO->setEnabled(on);
+    lbl_ExecUO->setEnabled(on);
+}
+
+void TForm1::showGameProgram(const QString& fileName) {
+    lbl_ExecUO->setText(fileName);
+}
+
+void TForm1::showThemeNames(const QStringList& names) {
+    const QSignalBlocker blocker(cmb_Color);
+    cmb_Color->clear();
+    cmb_Color->addItems(names);
+}
+
+void TForm1::showSelectedTheme(int index) {
+    const QSignalBlocker blocker(cmb_Color);
+    cmb_Color->setCurrentIndex(index);
 }

@@ -7,6 +7,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "integration/GameLauncherView.h"
+#include "integration/LogonStartView.h"
+#include "integration/ThemeSwitcherView.h"
+#include "sound/CaptureSoundView.h"
+
 #include <memory>
 #include <vector>
 
@@ -20,17 +25,18 @@ class TLabel;
 class TListBox;
 class TRadioGroup;
 class SettingsStore;
-class MediaPlayer;
+class CaptureSound;
+class GameLauncher;
+class LogonStart;
+class ThemeSwitcher;
 class HotkeyGrabber;
 class PlatformServices;
 class TForm2;
-class TForm4;
 class TForm5;
 class WindowGeometry;
 
 // The long-lived windows, as created at start-up (main window first).
 extern class TForm1* Form1;
-extern TForm4* Form4;
 extern TForm5* Form5;
 
 // Program-level: the chosen editing program.
@@ -39,7 +45,11 @@ extern QString sEditorAppPath;
 // True when the path names an existing directory (a link counts by its target).
 bool FolderExists(const QString& path);
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget,
+               public CaptureSoundView,
+               public LogonStartView,
+               public GameLauncherView,
+               public ThemeSwitcherView {
     Q_OBJECT
 public:
     // Builds the designed layout, then runs the creation sequence (FormCreate).
@@ -126,32 +136,15 @@ public:
     void btn_EditorClick();
 
     // ---- Capture sound (sound/) ----
+    // Links a capture to the sound for now: after a capture that saved a file
+    // (blPlaySound, cleared first) the capture sound plays.
     void playSound();
-    void proc_PlaySound();
-    void RndSetting();
-    void RndSound();
-    int FileSearchMP3(const QString& SearchDir, const QString& SearchName);
-    void chk_SoundClick();
-    void cmb_SoundChange();
-    void btn_PlayClick();
-    void lbl_SoundRndClick();
-    void fillSoundList();                                   // creation steps 5 (sounds) and 6
-    void restoreSoundChoice(const SettingsStore& settings);  // creation step 9.9
-    void updateSoundControls();
+    CaptureSound& captureSound() const { return *captureSound_; }
 
     // ---- System integration (integration/) ----
-    void cb_AutoStartClick();
-    void probeAutoStart();  // creation step 11
-    bool blExecUO();
-    void chk_ExecUOClick();
-    void btn_ExecUOClick();
-    void launchGameClientAtStartup();  // creation step 14
-    // A Windows program through wine, in its own Wine prefix; a message when there is no wine.
-    void startThroughWine(const QString& program);
-    void cmb_ColorChange();
-    void fillThemeList();     // creation step 7
-    void applyStoredTheme();  // creation step 9.15
-    void selectStoredTheme();  // creation step 17
+    LogonStart& logonStart() const { return *logonStart_; }
+    GameLauncher& gameLauncher() const { return *gameLauncher_; }
+    ThemeSwitcher& themeSwitcher() const { return *themeSwitcher_; }
 
     WindowGeometry& windowGeometry() { return *geometry_; }
     PlatformServices& platform() { return platform_; }
@@ -226,7 +219,6 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* tm_Min = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    std::unique_ptr<MediaPlayer> MediaPlayer1;
 
     // ---- Working state ----
     QString sImageSaveDir;
@@ -241,19 +233,22 @@ public:
     bool blTimerSecMode = false;
     int intCaptureTimer = 0;
     bool blPlaySound = false;
-    QStringList slMP3;
-    int iRndSnd_0 = 0, iRndSnd_1 = 0, iRndSnd_2 = 0, iRndSnd_3 = 0, iRndSnd_4 = 0;
-    int iMp3Cnt = 0;
-    std::vector<int> aryData;
-    bool chF2RND = false, chF2RND1 = false, chF2RND2 = false, chF2RND3 = false, chF2RND4 = false;
     QString tName0, tName1;
-    QString sExecUOPath;
-    QString sThemeName;
 
     // The hotkey backend (X11 key grabs), made when the first hotkey is registered.
     std::unique_ptr<HotkeyGrabber> hotkeyGrabber;
 
 protected:
+    // The views of the capture sound and the integration owners (pure display).
+    void showSoundNames(const QStringList& names) override;
+    void showSoundEnabled(bool on) override;
+    void showSelectedSound(int index) override;
+    void showStartAtLogon(bool on) override;
+    void showLaunchAtStart(bool on) override;
+    void showGameProgram(const QString& fileName) override;
+    void showThemeNames(const QStringList& names) override;
+    void showSelectedTheme(int index) override;
+
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -272,6 +267,10 @@ private:
     QString executablePath_;
     std::unique_ptr<WindowGeometry> geometry_;
     std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<CaptureSound> captureSound_;
+    std::unique_ptr<LogonStart> logonStart_;
+    std::unique_ptr<GameLauncher> gameLauncher_;
+    std::unique_ptr<ThemeSwitcher> themeSwitcher_;
     int defaultTop_ = 0;
     int defaultLeft_ = 0;
 };

@@ -1,13 +1,12 @@
 // Process entry: one instance per desktop session (X display); the first
-// creates the main window, the random-sound dialog and the rename dialog, in
-// that order.
+// creates the main window (which makes the random-sound dialog), then the
+// rename dialog.
 #include "app/FotomaruApplication.h"
 #include "app/TForm1.h"
 #include "library/TForm5.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
-#include "sound/TForm4.h"
 
 #include <QApplication>
 
@@ -62,7 +61,6 @@ int main(int argc, char** argv) {
 
     auto* mainWindow = new TForm1(QCoreApplication::arguments().mid(1), platform, executable);
     setWindowClassName(mainWindow, "fotomaru", "TForm1");
-    Form4 = new TForm4(mainWindow);
     Form5 = new TForm5(mainWindow);
 
     mainWindow->show();
@@ -70,8 +68,6 @@ int main(int argc, char** argv) {
 
     delete Form5;
     Form5 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
     delete mainWindow;
     app.setErrorBox(nullptr);
     return 0;

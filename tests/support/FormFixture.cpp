@@ -4,7 +4,6 @@
 #include "app/IniFile.h"
 #include "library/TForm5.h"
 #include "platform/PlatformLoader.h"
-#include "sound/TForm4.h"
 
 #include <QDialog>
 #include <QtTest>
@@ -49,7 +48,6 @@ void FormFixture::make(const Options& options) {
     setupApplicationLook();
     const QString executable = options.executablePath.isEmpty() ? install_.exePath() : options.executablePath;
     form_ = std::make_unique<TForm1>(options.arguments, *platform_, executable);
-    Form4 = new TForm4(form_.get());
     Form5 = new TForm5(form_.get());
     if (options.show) {
         form_->show();
@@ -60,8 +58,6 @@ void FormFixture::make(const Options& options) {
 FormFixture::~FormFixture() {
     delete Form5;
     Form5 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
     form_.reset();
     platform_.reset();
 }

@@ -1,5 +1,8 @@
 #pragma once
 #include "app/TForm1.h"
+#include "integration/GameLauncher.h"
+#include "integration/ThemeSwitcher.h"
+#include "sound/CaptureSound.h"
 #include "platform/PlatformServices.h"
 #include "support/TestDialogs.h"
 #include "support/TestLauncher.h"
@@ -45,6 +48,9 @@ public:
     ~FormFixture();
 
     TForm1& form() { return *form_; }
+    CaptureSound& captureSound() { return form_->captureSound(); }
+    GameLauncher& gameLauncher() { return form_->gameLauncher(); }
+    ThemeSwitcher& themeSwitcher() { return form_->themeSwitcher(); }
     // The dialog stand-in (not with realDialogs).
     TestDialogs& dialogs() { return *dialogs_; }
     // The launch recorder (with recordLaunches only).
