@@ -29,7 +29,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -401,56 +400,4 @@ void TForm1::playSound() {
     // Cleared before playing, so that an MP3 that cannot be opened leaves it cleared too.
     if (std::exchange(blPlaySound, false))
         captureSound_->playAfterCapture();
-}
-
-// ---- Views of the owners: controls set without running their handlers ----
-
-void TForm1::showSoundNames(const QStringList& names) {
-    const QSignalBlocker blocker(cmb_Sound);
-    cmb_Sound->clear();
-    cmb_Sound->addItems(names);
-}
-
-void TForm1::showSoundEnabled(bool on) {
-    {
-        const QSignalBlocker blocker(chk_Sound);
-        chk_Sound->setChecked(on);
-    }
-    cmb_Sound->setEnabled(on);
-    btn_Play->setEnabled(on);
-    lbl_SoundRnd->setEnabled(on);
-}
-
-void TForm1::showSelectedSound(int index) {
-    const QSignalBlocker blocker(cmb_Sound);
-    cmb_Sound->setCurrentIndex(index);
-}
-
-void TForm1::showStartAtLogon(bool on) {
-    const QSignalBlocker blocker(cb_AutoStart);
-    cb_AutoStart->setChecked(on);
-}
-
-void TForm1::showLaunchAtStart(bool on) {
-    {
-        const QSignalBlocker blocker(chk_ExecUO);
-        chk_ExecUO->setChecked(on);
-    }
-    btn_ExecUO->setEnabled(on);
-    lbl_ExecUO->setEnabled(on);
-}
-
-void TForm1::showGameProgram(const QString& fileName) {
-    lbl_ExecUO->setText(fileName);
-}
-
-void TForm1::showThemeNames(const QStringList& names) {
-    const QSignalBlocker blocker(cmb_Color);
-    cmb_Color->clear();
-    cmb_Color->addItems(names);
-}
-
-void TForm1::showSelectedTheme(int index) {
-    const QSignalBlocker blocker(cmb_Color);
-    cmb_Color->setCurrentIndex(index);
 }
