@@ -19,7 +19,6 @@
 #include "capture/ImageDecode.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformLoader.h"
-#include "sound/TForm4.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -179,7 +178,6 @@ int main(int argc, char** argv) {
     platform.replaceDialogs(std::move(dialogsOwned));
 
     auto* form = new TForm1(QStringList(), platform, executable);
-    Form4 = new TForm4(form);
     form->show();
     app.processEvents();
     dialogsSeen->messages.clear();  // the size cap's notice at start-up
@@ -209,8 +207,6 @@ int main(int argc, char** argv) {
     }
     const double seconds = clock.elapsed() / 1000.0;
 
-    delete Form4;
-    Form4 = nullptr;
     delete form;
 
     // Every capture's file, in the folder or in the trash, whole.

@@ -17,7 +17,11 @@
 #include "library/ImageListActions.h"
 #include "library/RenameDialog.h"
 #include "platform/PlatformServices.h"
-#include "sound/MediaPlayer.h"
+#include "integration/GameLauncher.h"
+#include "integration/LogonStart.h"
+#include "integration/ThemeSwitcher.h"
+#include "sound/CaptureSound.h"
+#include "sound/RandomSoundDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,9 +35,9 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 TForm1* Form1 = nullptr;
-TForm4* Form4 = nullptr;
 
 TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const QString& executablePath,
                QWidget* parent)
@@ -68,6 +72,18 @@ TForm1::TForm1(const QStringList& arguments, PlatformServices& platform, const Q
     imageListActions_ = std::make_unique<ImageListActions>(*settings_, platform.dialogs(), platform.launcher(),
                                                            platform.clipboard(), *imageLibrary_, *this,
                                                            *new RenameDialog(this));
+    captureSound_ = std::make_unique<CaptureSound>(*settings_, platform.dialogs(), *this,
+                                                   AppPaths::soundFoldersOf(executablePath),
+                                                   std::make_unique<RandomSoundDialog>(this));
+    logonStart_ = std::make_unique<LogonStart>(platform.dialogs(), *this, executablePath);
+    gameLauncher_ = std::make_unique<GameLauncher>(*settings_, platform.dialogs(), platform.launcher(), *this, this);
+    themeSwitcher_ = std::make_unique<ThemeSwitcher>(*settings_, platform.dialogs(), *this);
+    // A change of look registers the hotkeys again; an error there is shown.
+    connect(themeSwitcher_.get(), &ThemeSwitcher::themeChanged, this, [this] {
+        runHandler(platform_.dialogs(), [this] {
+            hotkeys_->registerAll();
+        });
+    });
     connectHandlers();
     qApp->installEventFilter(this);
     FormCreate();
@@ -105,9 +121,9 @@ void TForm1::connectHandlers() {
        ([this] { capture_->setCopyToClipboard(CaptureWay::WholeDesktop, cb_Key3_ToClipboard->isChecked()); }));
     ON(chk_Timer, &QCheckBox::toggled, ([this] { capture_->setTimerOn(chk_Timer->isChecked()); }));
     ON(chk_Capa, &QCheckBox::toggled, [this] { imageLibrary_->setSizeCapOn(chk_Capa->isChecked()); });
-    ON(chk_Sound, &QCheckBox::toggled, chk_SoundClick);
-    ON(cb_AutoStart, &QCheckBox::toggled, cb_AutoStartClick);
-    ON(chk_ExecUO, &QCheckBox::toggled, chk_ExecUOClick);
+    ON(chk_Sound, &QCheckBox::toggled, ([this] { captureSound_->setSoundEnabled(chk_Sound->isChecked()); }));
+    ON(cb_AutoStart, &QCheckBox::toggled, ([this] { logonStart_->setStartAtLogon(cb_AutoStart->isChecked()); }));
+    ON(chk_ExecUO, &QCheckBox::toggled, ([this] { gameLauncher_->setLaunchAtStart(chk_ExecUO->isChecked()); }));
     ON(rdo_Editor, &TRadioGroup::clicked, [this] { imageListActions_->chooseEditor(rdo_Editor->itemIndex()); });
     // Drop-down lists: only a user's choice runs the change handler.
     ON(cb_PNGorJPG, &QComboBox::activated, ([this] { capture_->chooseImageFormat(cb_PNGorJPG->currentIndex()); }));
@@ -126,8 +142,11 @@ void TForm1::connectHandlers() {
        ([this] { hotkeys_->changeSelection(CaptureWay::WholeDesktop, shownHotkeySelections()); }));
     ON(cb_KeyAdd3, &QComboBox::activated,
        ([this] { hotkeys_->changeSelection(CaptureWay::WholeDesktop, shownHotkeySelections()); }));
-    ON(cmb_Sound, &QComboBox::activated, cmb_SoundChange);
-    ON(cmb_Color, &QComboBox::activated, cmb_ColorChange);
+    ON(cmb_Sound, &QComboBox::activated, ([this] { captureSound_->chooseSound(cmb_Sound->currentIndex()); }));
+    ON(cmb_Color, &QComboBox::activated, ([this] { themeSwitcher_->chooseTheme(cmb_Color->currentText()); }));
+    // The sound owner follows every change of the shown selection, so that what
+    // plays is what is shown.
+    connect(cmb_Sound, &QComboBox::currentIndexChanged, this, [this](int index) { captureSound_->followSelection(index); });
     // Buttons.
     ON(btn_Folder, &QPushButton::clicked, imageLibrary_->chooseFolder);
     ON(btn_OpenFolder, &QPushButton::clicked, imageLibrary_->openFolder);
@@ -140,13 +159,13 @@ void TForm1::connectHandlers() {
     ON(btn_3Capture, &QPushButton::clicked, ([this] { capture_->captureWholeDesktopByButton(0); }));
     ON(btn_3Capture3, &QPushButton::clicked, ([this] { capture_->captureWholeDesktopByButton(3000); }));
     ON(btn_3Capture10, &QPushButton::clicked, ([this] { capture_->captureWholeDesktopByButton(10000); }));
-    ON(btn_Play, &QPushButton::clicked, btn_PlayClick);
-    ON(btn_ExecUO, &QPushButton::clicked, btn_ExecUOClick);
+    ON(btn_Play, &QPushButton::clicked, ([this] { captureSound_->play(); }));
+    ON(btn_ExecUO, &QPushButton::clicked, ([this] { gameLauncher_->chooseGameProgram(); }));
     // Labels: the three file labels open the image folder.
     ON(lbl_Folder, &TLabel::clicked, imageLibrary_->openFolder);
     ON(lbl_Editor, &TLabel::clicked, imageLibrary_->openFolder);
     ON(lbl_ExecUO, &TLabel::clicked, imageLibrary_->openFolder);
-    ON(lbl_SoundRnd, &TLabel::clicked, lbl_SoundRndClick);
+    ON(lbl_SoundRnd, &TLabel::clicked, ([this] { captureSound_->chooseRandomFolders(); }));
     connect(lbl_TimerMinSec, &TLabel::mouseDown, this,
             [this](Qt::MouseButton b) { runHandler(platform_.dialogs(), [&] { capture_->timerUnitClicked(b); }); });
     connect(Label6, &TLabel::mouseDown, this,
@@ -242,9 +261,9 @@ void TForm1::startupSequence() {
     hotkeys_->fillLists();
     capture_->fillLists();
     // 5 (sounds) and 6 (MP3 files of the sound folders).
-    fillSoundList();
+    captureSound_->fillSoundList();
     // 7. Themes.
-    fillThemeList();
+    themeSwitcher_->fillThemeList();
     // 8. Default position: centred on the primary work area's size, from the screen origin.
     const QRect workArea = WindowGeometry::primaryWorkArea();
     defaultTop_ = int(std::floor(workArea.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0));
@@ -255,18 +274,18 @@ void TForm1::startupSequence() {
     // 10. The interval timer's interval, and its controls.
     capture_->settleIntervalTimer();
     // 11. Start at logon.
-    probeAutoStart();
+    logonStart_->probe();
     // 12. The image list.
     imageLibrary_->countImages();
     // 13. Hotkeys.
     hotkeys_->registerAll();
     // 14. The game client.
-    launchGameClientAtStartup();
+    gameLauncher_->launchAtStartup();
     // 15. No capture delay is pending: a delay travels with its own capture.
     // 16.
-    RndSetting();
+    captureSound_->prepareRandomSound();
     // 17.
-    selectStoredTheme();
+    themeSwitcher_->selectCurrentTheme();
     // 18. Start minimised: exactly "/min" as the first argument.
     if (!arguments_.isEmpty() && arguments_.first() == QStringLiteral("/min")) {
         tm_Min->setInterval(1000);
@@ -293,7 +312,7 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     // 9.8 Interval timer on/off (switching on runs its handler).
     capture_->restoreIntervalTimer();
     // 9.9 Sound.
-    restoreSoundChoice(settings);
+    captureSound_->restoreSoundChoice();
     // 9.10 Size cap (switching it on shows its notice).
     imageLibrary_->restoreSizeCap();
     // 9.11 Clipboard copies.
@@ -301,22 +320,11 @@ void TForm1::restoreSettings(const SettingsStore& settings) {
     // 9.12 Editing program (a change to the second item stores the choice).
     imageListActions_->restoreEditor();
     // 9.13 Game client.
-    chk_ExecUO->setChecked(settings.value(Setting::launchGameAtStart));
-    sExecUOPath = settings.value(Setting::gameProgram);
-    lbl_ExecUO->setText(QFileInfo(sExecUOPath).fileName());
-    btn_ExecUO->setEnabled(chk_ExecUO->isChecked());
-    lbl_ExecUO->setEnabled(chk_ExecUO->isChecked());
+    gameLauncher_->restore();
     // 9.14 Random sound.
-    chF2RND = settings.value(Setting::randomSoundOn);
-    chF2RND1 = settings.value(Setting::randomSoundFolder1);
-    chF2RND2 = settings.value(Setting::randomSoundFolder2);
-    chF2RND3 = settings.value(Setting::randomSoundFolder3);
-    chF2RND4 = settings.value(Setting::randomSoundFolder4);
+    captureSound_->restoreRandomChoice();
     // 9.15 Theme.
-    sThemeName = settings.value(Setting::themeName);
-    if (sThemeName.isEmpty())
-        sThemeName = QStringLiteral("Windows");
-    applyStoredTheme();
+    themeSwitcher_->restore();
 }
 
 void TForm1::FormClose() {
@@ -327,7 +335,7 @@ void TForm1::FormClose() {
         w.set(Setting::windowLeft, pos.x());
         w.set(Setting::clientHeight, client.height());
         w.set(Setting::clientWidth, client.width());
-        w.set(Setting::themeName, sThemeName);
+        w.set(Setting::themeName, themeSwitcher_->themeName());
     });
 }
 
@@ -382,4 +390,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QWidget::eventFilter(watched, e);
+}
+
+void TForm1::playSound() {
+    // Cleared before playing, so that an MP3 that cannot be opened leaves it cleared too.
+    if (std::exchange(blPlaySound, false))
+        captureSound_->playAfterCapture();
 }

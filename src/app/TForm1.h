@@ -9,8 +9,12 @@
 
 #include "capture/CaptureView.h"
 #include "hotkeys/HotkeyView.h"
+#include "integration/GameLauncherView.h"
+#include "integration/LogonStartView.h"
+#include "integration/ThemeSwitcherView.h"
 #include "library/ImageLibraryView.h"
 #include "library/ImageListActionsView.h"
+#include "sound/CaptureSoundView.h"
 
 #include <array>
 #include <memory>
@@ -26,24 +30,29 @@ class TLabel;
 class TListBox;
 class TRadioGroup;
 class SettingsStore;
-class MediaPlayer;
 class PlatformServices;
 class CaptureController;
 class HotkeyService;
-class TForm4;
+class CaptureSound;
+class GameLauncher;
+class LogonStart;
+class ThemeSwitcher;
 class WindowGeometry;
 class ImageLibrary;
 class ImageListActions;
 
 // The long-lived windows, as created at start-up (main window first).
 extern class TForm1* Form1;
-extern TForm4* Form4;
 
 class TForm1 : public QWidget,
                private CaptureView,
                private HotkeyView,
                public ImageLibraryView,
-               public ImageListActionsView {
+               public ImageListActionsView,
+               public CaptureSoundView,
+               public LogonStartView,
+               public GameLauncherView,
+               public ThemeSwitcherView {
     Q_OBJECT
 public:
     // Builds the designed layout, then runs the creation sequence (FormCreate).
@@ -83,32 +92,15 @@ public:
     QWidget* dialogParent() override { return this; }
 
     // ---- Capture sound (sound/) ----
+    // Links a capture to the sound for now: after a capture that saved a file
+    // (blPlaySound, cleared first) the capture sound plays.
     void playSound();
-    void proc_PlaySound();
-    void RndSetting();
-    void RndSound();
-    int FileSearchMP3(const QString& SearchDir, const QString& SearchName);
-    void chk_SoundClick();
-    void cmb_SoundChange();
-    void btn_PlayClick();
-    void lbl_SoundRndClick();
-    void fillSoundList();                                   // creation steps 5 (sounds) and 6
-    void restoreSoundChoice(const SettingsStore& settings);  // creation step 9.9
-    void updateSoundControls();
+    CaptureSound& captureSound() const { return *captureSound_; }
 
     // ---- System integration (integration/) ----
-    void cb_AutoStartClick();
-    void probeAutoStart();  // creation step 11
-    bool blExecUO();
-    void chk_ExecUOClick();
-    void btn_ExecUOClick();
-    void launchGameClientAtStartup();  // creation step 14
-    // A Windows program through wine, in its own Wine prefix; a message when there is no wine.
-    void startThroughWine(const QString& program);
-    void cmb_ColorChange();
-    void fillThemeList();     // creation step 7
-    void applyStoredTheme();  // creation step 9.15
-    void selectStoredTheme();  // creation step 17
+    LogonStart& logonStart() const { return *logonStart_; }
+    GameLauncher& gameLauncher() const { return *gameLauncher_; }
+    ThemeSwitcher& themeSwitcher() const { return *themeSwitcher_; }
 
     // The capture ways, their triggers and the interval timer.
     CaptureController& captureController() { return *capture_; }
@@ -189,19 +181,21 @@ public:
     // Components without a place of their own.
     QTimer* tm_Min = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
-    std::unique_ptr<MediaPlayer> MediaPlayer1;
 
     // ---- Working state ----
     bool blPlaySound = false;
-    QStringList slMP3;
-    int iRndSnd_0 = 0, iRndSnd_1 = 0, iRndSnd_2 = 0, iRndSnd_3 = 0, iRndSnd_4 = 0;
-    int iMp3Cnt = 0;
-    std::vector<int> aryData;
-    bool chF2RND = false, chF2RND1 = false, chF2RND2 = false, chF2RND3 = false, chF2RND4 = false;
-    QString sExecUOPath;
-    QString sThemeName;
 
 protected:
+    // The views of the capture sound and the integration owners (pure display).
+    void showSoundNames(const QStringList& names) override;
+    void showSoundEnabled(bool on) override;
+    void showSelectedSound(int index) override;
+    void showStartAtLogon(bool on) override;
+    void showLaunchAtStart(bool on) override;
+    void showGameProgram(const QString& fileName) override;
+    void showThemeNames(const QStringList& names) override;
+    void showSelectedTheme(int index) override;
+
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -242,6 +236,10 @@ private:
     std::unique_ptr<HotkeyService> hotkeys_;
     std::unique_ptr<ImageLibrary> imageLibrary_;
     std::unique_ptr<ImageListActions> imageListActions_;
+    std::unique_ptr<CaptureSound> captureSound_;
+    std::unique_ptr<LogonStart> logonStart_;
+    std::unique_ptr<GameLauncher> gameLauncher_;
+    std::unique_ptr<ThemeSwitcher> themeSwitcher_;
     int defaultTop_ = 0;
     int defaultLeft_ = 0;
 };

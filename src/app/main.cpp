@@ -1,12 +1,11 @@
 // Process entry: one instance per desktop session (X display); the first
-// creates the main window, the random-sound dialog and the rename dialog, in
-// that order.
+// creates the main window (which makes the random-sound dialog), then the
+// rename dialog.
 #include "app/FotomaruApplication.h"
 #include "app/TForm1.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
-#include "sound/TForm4.h"
 
 #include <QApplication>
 
@@ -61,13 +60,10 @@ int main(int argc, char** argv) {
 
     auto* mainWindow = new TForm1(QCoreApplication::arguments().mid(1), platform, executable);
     setWindowClassName(mainWindow, "fotomaru", "TForm1");
-    Form4 = new TForm4(mainWindow);
 
     mainWindow->show();
     app.exec();
 
-    delete Form4;
-    Form4 = nullptr;
     delete mainWindow;
     app.setErrorBox(nullptr);
     return 0;

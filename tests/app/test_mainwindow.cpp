@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex(), 0);
         QVERIFY(!controlOf<QPushButton>(w, "btn_Editor")->isEnabled());
         QVERIFY(!controlOf<QPushButton>(w, "btn_ExecUO")->isEnabled());
-        QCOMPARE(w.sThemeName, QStringLiteral("Windows"));
+        QCOMPARE(f.themeSwitcher().themeName(), QStringLiteral("Windows"));
         QVERIFY(f.dialogs().all.isEmpty());
         // Nothing is written until something changes or the window closes.
         QVERIFY(!QFile::exists(f.install().settingsPath()));
@@ -229,7 +229,8 @@ private slots:
         QCOMPARE(controlOf<TLabel>(w, "lbl_Editor")->text(), QStringLiteral("true"));
         QVERIFY(controlOf<QCheckBox>(w, "chk_ExecUO")->isChecked());
         QVERIFY(controlOf<QPushButton>(w, "btn_ExecUO")->isEnabled());
-        QVERIFY(w.chF2RND1 && w.chF2RND3 && !w.chF2RND2);
+        const auto& folders = f.captureSound().randomChoice().folders;
+        QVERIFY(folders[0] && folders[2] && !folders[1]);
         // The size cap's notice appeared while the window was being created.
         QVERIFY(f.dialogs().messages.contains(
             QStringLiteral("自動削除機能がオンになりました。\n\r消えて困る画像は保存フォルダから移動しておいてください。\n\r(削除された画像はゴミ箱に入ります)")));

@@ -8,7 +8,6 @@
 #include "integration/Themes.h"
 #include "library/ImageListing.h"
 #include "library/RenameDialog.h"
-#include "sound/TForm4.h"
 #include "support/FormFixture.h"
 #include "support/TextFit.h"
 
@@ -68,7 +67,7 @@ class TestTextFit : public QObject {
     std::unique_ptr<TestSupport::FakeInstall> folderHolder_;
     std::unique_ptr<FormFixture> fixture_;
 
-    QList<QWidget*> windows() { return {&fixture_->form(), Form4, fixture_->renameDialog()}; }
+    QList<QWidget*> windows() { return {&fixture_->form(), fixture_->randomSoundDialog(), fixture_->renameDialog()}; }
 
     // The lines describing every text of the window that is not whole, each led by the window's name.
     static QStringList problemsIn(QWidget* window, const QList<TextFit::Placement>& placements) {
@@ -86,13 +85,13 @@ private slots:
         TForm1& w = fixture_->form();
         // The widest count label: a folder of many images, many gigabytes in all.
         controlOf<TLabel>(w, "lbl_Size")->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
-        for (QWidget* dialog : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(fixture_->renameDialog())}) {
+        for (QWidget* dialog : {static_cast<QWidget*>(fixture_->randomSoundDialog()), static_cast<QWidget*>(fixture_->renameDialog())}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
         }
     }
     void cleanupTestCase() {
-        Form4->hide();
+        fixture_->randomSoundDialog()->hide();
         fixture_->renameDialog()->hide();
         fixture_.reset();
         folderHolder_.reset();

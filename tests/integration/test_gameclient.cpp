@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(GameClient::isGameClient(p), game);
         const auto fx = makeForm({}, false);
         FormFixture& f = *fx;
-        QCOMPARE(f.form().blExecUO(), game);
+        QCOMPARE(f.gameLauncher().gameRunning(), game);
     }
 
     void wineLikeProcessCounts() {
@@ -219,7 +219,7 @@ private slots:
         const auto fx = makeForm({QStringLiteral("ExecUOEnabled=%1").arg(ticked ? 1 : 0), QStringLiteral("ExecUOApp=") + path});
         FormFixture& f = *fx;
         qputenv("PATH", savedPath);
-        QCOMPARE(f.form().sExecUOPath, path);
+        QCOMPARE(f.gameLauncher().gameProgram(), path);
         QCOMPARE(controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled(), ticked);
         QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->isEnabled(), ticked);
         QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->text(), QFileInfo(path).fileName());
@@ -348,19 +348,19 @@ private slots:
         QCOMPARE(f.dialogs().lastFileStart, home.path());
         QCOMPARE(f.dialogs().lastFileFilter,
                  QStringLiteral("uopatch.exe / UOAssist.exe / UO.exe (*.exe);;すべてのファイル (*)"));
-        QVERIFY(f.form().sExecUOPath.isEmpty());
+        QVERIFY(f.gameLauncher().gameProgram().isEmpty());
         QVERIFY(!f.hasSetting(QStringLiteral("ExecUOApp")));
         // Chosen: stored, and the label shows the file name.
         const QString chosen = home.path() + QStringLiteral("/Ultima Online/UO.exe");
         f.dialogs().fileAnswers.push_back(chosen);
         controlOf<QPushButton>(f.form(), "btn_ExecUO")->click();
-        QCOMPARE(f.form().sExecUOPath, chosen);
+        QCOMPARE(f.gameLauncher().gameProgram(), chosen);
         QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->text(), QStringLiteral("UO.exe"));
         QCOMPARE(f.setting(QStringLiteral("ExecUOApp")), chosen);
         // The next dialog starts in that program's folder.
         controlOf<QPushButton>(f.form(), "btn_ExecUO")->click();
         QCOMPARE(f.dialogs().lastFileStart, home.path() + QStringLiteral("/Ultima Online"));
-        QCOMPARE(f.form().sExecUOPath, chosen);
+        QCOMPARE(f.gameLauncher().gameProgram(), chosen);
         qputenv("HOME", savedHome);
     }
 };

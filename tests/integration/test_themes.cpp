@@ -3,7 +3,6 @@
 #include "app/AppStyle.h"
 #include "integration/Themes.h"
 #include "library/RenameDialog.h"
-#include "sound/TForm4.h"
 #include "support/FormFixture.h"
 
 #include <QApplication>
@@ -53,7 +52,7 @@ private slots:
         TestDialogs quiet;
         Themes::trySetStyle(QStringLiteral("Carbon"), quiet);
         FormFixture f(settings);
-        QCOMPARE(f.form().sThemeName, QStringLiteral("Windows"));
+        QCOMPARE(f.themeSwitcher().themeName(), QStringLiteral("Windows"));
         QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentText(), QStringLiteral("Windows"));
         QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->count(), 37);
         QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(0), QStringLiteral("Amakrits"));
@@ -82,7 +81,7 @@ private slots:
         QFETCH(QString, message);
         FormFixture f({QStringLiteral("sThemeName=") + stored});
         QCOMPARE(f.dialogs().messages, message.isEmpty() ? QStringList{} : QStringList{message});
-        QCOMPARE(f.form().sThemeName, stored);
+        QCOMPARE(f.themeSwitcher().themeName(), stored);
         QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentIndex() < 0, selected.isEmpty());
         if (!selected.isEmpty())
             QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentText(), selected);
@@ -101,13 +100,13 @@ private slots:
     void choosingAThemeRestylesEveryWindow() {
         FormFixture f;
         chooseTheme(f.form(), QStringLiteral("Obsidian"));
-        QCOMPARE(f.form().sThemeName, QStringLiteral("Obsidian"));
+        QCOMPARE(f.themeSwitcher().themeName(), QStringLiteral("Obsidian"));
         const QColor obsidian = themeButton(QStringLiteral("Obsidian"));
         const QColor obsidianWindow = QColor::fromRgb(Themes::baseColours(QStringLiteral("Obsidian"))->window);
         // Windows take the new palette as soon as the event loop turns.
         QVERIFY(TestSupport::waitFor([&] {
             return f.form().palette().color(QPalette::Button) == obsidian &&
-                   Form4->palette().color(QPalette::Window) == obsidianWindow &&
+                   f.randomSoundDialog()->palette().color(QPalette::Window) == obsidianWindow &&
                    f.renameDialog()->palette().color(QPalette::Window) == obsidianWindow;
         }));
         QMessageBox box;
@@ -162,7 +161,7 @@ private slots:
         for (int i = 0; i < controlOf<QComboBox>(f.form(), "cmb_Color")->count(); ++i) {
             const QString name = controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(i);
             chooseTheme(f.form(), name);
-            QCOMPARE(f.form().sThemeName, name);
+            QCOMPARE(f.themeSwitcher().themeName(), name);
             buttons.insert(QApplication::palette().color(QPalette::Button).rgb());
         }
         QVERIFY(f.dialogs().all.isEmpty());

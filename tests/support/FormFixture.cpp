@@ -3,7 +3,6 @@
 #include "app/FotomaruApplication.h"
 #include "app/IniFile.h"
 #include "platform/PlatformLoader.h"
-#include "sound/TForm4.h"
 
 #include <QDialog>
 #include <QtTest>
@@ -48,7 +47,6 @@ void FormFixture::make(const Options& options) {
     setupApplicationLook();
     const QString executable = options.executablePath.isEmpty() ? install_.exePath() : options.executablePath;
     form_ = std::make_unique<TForm1>(options.arguments, *platform_, executable);
-    Form4 = new TForm4(form_.get());
     if (options.show) {
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -56,8 +54,6 @@ void FormFixture::make(const Options& options) {
 }
 
 FormFixture::~FormFixture() {
-    delete Form4;
-    Form4 = nullptr;
     form_.reset();
     platform_.reset();
 }

@@ -4,6 +4,9 @@
 #include "hotkeys/HotkeyService.h"
 #include "library/ImageLibrary.h"
 #include "library/ImageListActions.h"
+#include "integration/GameLauncher.h"
+#include "integration/ThemeSwitcher.h"
+#include "sound/CaptureSound.h"
 #include "platform/PlatformServices.h"
 #include "support/TestDialogs.h"
 #include "support/TestLauncher.h"
@@ -55,6 +58,9 @@ public:
     // The image library and the image list's actions.
     ImageLibrary& imageLibrary() { return form_->imageLibrary(); }
     ImageListActions& imageListActions() { return form_->imageListActions(); }
+    CaptureSound& captureSound() { return form_->captureSound(); }
+    GameLauncher& gameLauncher() { return form_->gameLauncher(); }
+    ThemeSwitcher& themeSwitcher() { return form_->themeSwitcher(); }
     // The dialog stand-in (not with realDialogs).
     TestDialogs& dialogs() { return *dialogs_; }
     // The launch recorder (with recordLaunches only).
