@@ -30,7 +30,8 @@
 #include "platform/PlatformLoader.h"
 #include "platform/X11ScreenGrabber.h"
 #include "app/AppPaths.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
+#include "app/ProgramAssembly.h"
 #include "app/widgets/TListBox.h"
 #include "library/ImageLibrary.h"
 #include "library/ImageListing.h"
@@ -573,11 +574,12 @@ int runCount(const Args& a) {
                 return 1;
             settings.write("[System]\nFolder=" + dir.toUtf8() + "\n");
         }
-        TForm1 form({}, platform, executable);
+        ProgramAssembly program(platform, executable, {});
+        auto* list = program.window().findChild<TListBox*>(QStringLiteral("lb_PicList"));
         std::vector<double> times, cpu;
         for (int r = 0; r < runs; ++r) {
             const double c0 = Stats::cpuMs(), t0 = nowMs();
-            form.imageLibrary().countImages();
+            program.imageLibrary().countImages();
             times.push_back(nowMs() - t0);
             cpu.push_back(Stats::cpuMs() - c0);
         }
@@ -593,15 +595,15 @@ int runCount(const Args& a) {
             const double t1 = nowMs();
             ImageListing::sortByCollation(names);
             const double t2 = nowMs();
-            form.lb_PicList->clear();
-            form.lb_PicList->addItems(names);
+            list->clear();
+            list->addItems(names);
             fill.push_back(nowMs() - t2);
             scan.push_back(t1 - t0);
             sort.push_back(t2 - t1);
         }
         std::printf("  %6d files: %.1f ms (spread %.0f%%, CPU %.1f ms), %d listed; folder passes %.1f, sort %.1f, "
                     "list box %.1f ms\n",
-                    files, median(times), Stats::spreadPercent(times), median(cpu), form.lb_PicList->count(),
+                    files, median(times), Stats::spreadPercent(times), median(cpu), list->count(),
                     median(scan), median(sort), median(fill));
         figure("count.cpums." + std::to_string(files), median(cpu));
         figure("count.ms." + std::to_string(files), median(times));

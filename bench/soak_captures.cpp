@@ -14,7 +14,8 @@
 // Exit code 0 when every capture's file is present and whole and no capture failed.
 #include "app/AppPaths.h"
 #include "platform/HandlerGuard.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
+#include "app/ProgramAssembly.h"
 #include "capture/CaptureController.h"
 #include "capture/ImageDecode.h"
 #include "platform/DialogService.h"
@@ -177,8 +178,8 @@ int main(int argc, char** argv) {
     PlatformServices platform = loadPlatform(QCoreApplication::applicationFilePath());
     platform.replaceDialogs(std::move(dialogsOwned));
 
-    auto* form = new TForm1(QStringList(), platform, executable);
-    form->show();
+    auto program = std::make_unique<ProgramAssembly>(platform, executable, QStringList());
+    program->window().show();
     app.processEvents();
     dialogsSeen->messages.clear();  // the size cap's notice at start-up
 
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
         while (QDateTime::currentMSecsSinceEpoch() == lastMs) {
         }
         lastMs = QDateTime::currentMSecsSinceEpoch();
-        runHandler(platform.dialogs(), [&] { form->captureController().timerTick(); });
+        runHandler(platform.dialogs(), [&] { program->captureController().timerTick(); });
         app.processEvents();  // what the event loop does between two ticks
         if (i == 1 || i % reportEvery == 0 || i == captures) {
             const Figures fig = measure();
@@ -207,7 +208,7 @@ int main(int argc, char** argv) {
     }
     const double seconds = clock.elapsed() / 1000.0;
 
-    delete form;
+    program.reset();
 
     // Every capture's file, in the folder or in the trash, whole.
     int present = 0, broken = 0;

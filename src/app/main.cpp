@@ -2,7 +2,8 @@
 // creates the main window (which makes the random-sound dialog), then the
 // rename dialog.
 #include "app/FotomaruApplication.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
+#include "app/ProgramAssembly.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
@@ -58,13 +59,12 @@ int main(int argc, char** argv) {
     PlatformServices platform = loadPlatform(executable);
     app.setErrorBox(&platform.dialogs());
 
-    auto* mainWindow = new TForm1(QCoreApplication::arguments().mid(1), platform, executable);
-    setWindowClassName(mainWindow, "fotomaru", "TForm1");
-
-    mainWindow->show();
-    app.exec();
-
-    delete mainWindow;
+    {
+        ProgramAssembly program(platform, executable, QCoreApplication::arguments().mid(1));
+        setWindowClassName(&program.window(), "fotomaru", "TForm1");
+        program.window().show();
+        app.exec();
+    }
     app.setErrorBox(nullptr);
     return 0;
 }

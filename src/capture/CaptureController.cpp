@@ -155,7 +155,7 @@ void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs)
     QDateTime grabbedAt;
     // The delay belongs to this capture alone: one started while the picker is
     // open (a hotkey, a tick) neither waits for it nor takes it.
-    std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, delayMs, &grabbedAt);
+    std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, openPickers_, delayMs, &grabbedAt);
     view_.showWindowWithoutActivating();
     bool saved = false;
     if (cut)

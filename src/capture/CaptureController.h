@@ -3,6 +3,7 @@
 // region, whole desktop), their triggers (hotkey, buttons with their delays,
 // the interval timer), the checks before a capture and their messages, and
 // the choices of image format and clipboard copy.
+#include "capture/OpenPickers.h"
 #include "capture/Capture.h"
 #include "capture/IntervalTimer.h"
 
@@ -89,6 +90,7 @@ private:
 
     SettingsStore& settings_;
     ScreenGrabber& screen_;
+    OpenPickers openPickers_;
     Clipboard& clipboard_;
     DialogService& dialogs_;
     CaptureView& view_;

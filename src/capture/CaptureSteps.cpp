@@ -19,8 +19,8 @@ QString rectangleText(int left, int top, int width, int height) {
     return QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4").arg(left).arg(top).arg(width).arg(height);
 }
 
-std::optional<QImage> markAndCut(ScreenGrabber& screen, int delayMs, QDateTime* grabbedAt) {
-    auto picker = std::make_unique<RegionPicker>(screen);
+std::optional<QImage> markAndCut(ScreenGrabber& screen, OpenPickers& openPickers, int delayMs, QDateTime* grabbedAt) {
+    auto picker = std::make_unique<RegionPicker>(screen, openPickers);
     picker->grabDesktop();
     QDateTime moment = QDateTime::currentDateTime();
     if (picker->ShowModal() != RegionPicker::mrOk)

@@ -25,6 +25,6 @@ QString rectangleText(int left, int top, int width, int height);
 // snapshot. With delayMs > 0 the rectangle is cut from a fresh grab taken
 // that long after the marking instead. nullopt when the user cancelled.
 // `grabbedAt`, when given, receives the moment of the grab that was cut.
-std::optional<QImage> markAndCut(ScreenGrabber& screen, int delayMs, QDateTime* grabbedAt = nullptr);
+std::optional<QImage> markAndCut(ScreenGrabber& screen, OpenPickers& openPickers, int delayMs, QDateTime* grabbedAt = nullptr);
 
 }  // namespace CaptureSteps

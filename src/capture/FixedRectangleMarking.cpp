@@ -26,7 +26,7 @@ void CaptureController::markFixedRectangle() {
     CaptureSteps::blockingWait(200);
 
     // The snapshot is taken after the main window has gone.
-    auto picker = std::make_unique<RegionPicker>(screen_);
+    auto picker = std::make_unique<RegionPicker>(screen_, openPickers_);
     picker->setCursor(Qt::CrossCursor);
     picker->grabDesktop();
     if (picker->ShowModal() != RegionPicker::mrOk)

@@ -16,14 +16,6 @@
 #include <cmath>
 #include <vector>
 
-namespace {
-// Pickers that are shown now, in the order they were shown.
-std::vector<RegionPicker*>& openPickers() {
-    static std::vector<RegionPicker*> pickers;
-    return pickers;
-}
-}  // namespace
-
 TRect TRect::normalised() const {
     TRect r = *this;
     if (r.left > r.right)
@@ -126,7 +118,8 @@ void TImage::mouseReleaseEvent(QMouseEvent* e) {
 
 // ---- RegionPicker ----
 
-RegionPicker::RegionPicker(ScreenGrabber& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
+RegionPicker::RegionPicker(ScreenGrabber& screen, OpenPickers& openPickers, QWidget* parent)
+    : QWidget(parent), screen_(screen), openPickers_(openPickers) {
     setObjectName(QStringLiteral("Form2"));
     // Borderless, never placed or decorated by the window manager, above the rest.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
@@ -141,8 +134,7 @@ RegionPicker::RegionPicker(ScreenGrabber& screen, QWidget* parent) : QWidget(par
 
 RegionPicker::~RegionPicker() {
     setModalResult(mrCancel);
-    auto& pickers = openPickers();
-    pickers.erase(std::remove(pickers.begin(), pickers.end(), this), pickers.end());
+    openPickers_.remove(this);
     FormDestroy();
 }
 
@@ -160,11 +152,6 @@ void RegionPicker::grabDesktop() {
         NativeWindow::setNativeGeometry(this, desktop_);
 }
 
-RegionPicker* RegionPicker::activePicker() {
-    const auto& pickers = openPickers();
-    return pickers.empty() ? nullptr : pickers.back();
-}
-
 int RegionPicker::ShowModal() {
     modalResult_ = mrNone;
     const WId focusBefore = NativeWindow::keyboardFocus();
@@ -177,11 +164,10 @@ int RegionPicker::ShowModal() {
         loop.exec(QEventLoop::DialogExec);
         loop_ = nullptr;
     }
-    auto& pickers = openPickers();
-    pickers.erase(std::remove(pickers.begin(), pickers.end(), this), pickers.end());
+    openPickers_.remove(this);
     // The keys go back before the window goes, so that the window manager
     // does not hand them to a window of its choice meanwhile.
-    if (RegionPicker* below = activePicker())
+    if (RegionPicker* below = openPickers_.top())
         below->comeToFront();
     else
         NativeWindow::returnKeyboardFocus(focusBefore, winId());
@@ -266,9 +252,7 @@ void RegionPicker::closeEvent(QCloseEvent* e) {
 
 void RegionPicker::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    auto& pickers = openPickers();
-    if (std::find(pickers.begin(), pickers.end(), this) == pickers.end())
-        pickers.push_back(this);
+    openPickers_.add(this);
     FormShow();
 }
 

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include "capture/OpenPickers.h"
+
 #include <optional>
 
 class QEventLoop;
@@ -63,7 +65,7 @@ public:
     enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
 
     // Made without an owner, hidden; nothing is grabbed yet.
-    explicit RegionPicker(ScreenGrabber& screen, QWidget* parent = nullptr);
+    RegionPicker(ScreenGrabber& screen, OpenPickers& openPickers, QWidget* parent = nullptr);
     ~RegionPicker() override;
 
     // Places the window exactly on the virtual desktop and grabs the desktop
@@ -89,9 +91,6 @@ public:
     void Image1MouseUp(Qt::MouseButton button, QPoint pos);
     void Image1MouseMove(QPoint pos);
 
-    // The picker shown last that is still open (nested pickers stack), or null.
-    static RegionPicker* activePicker();
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -108,6 +107,7 @@ private:
     int modalResult_ = mrNone;
     QEventLoop* loop_ = nullptr;
     ScreenGrabber& screen_;
+    OpenPickers& openPickers_;
     QRect desktop_;
     bool crossCursorSet_ = false;
 };

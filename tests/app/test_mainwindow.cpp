@@ -1,7 +1,7 @@
 // The main window on a real X server with openbox: first start, stored
 // geometry, restoring every setting, "/min", the mouse-wheel rule, and the
 // editor choice from the keyboard.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowGeometry.h"
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
@@ -45,13 +45,13 @@ class TestMainWindow : public QObject {
 private slots:
     void firstStartWithoutSettings() {
         FormFixture f;
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         QCOMPARE(w.size(), QSize(946, 442));
         // Centred on the primary work area's size, measured from the screen origin.
         const QRect wa = WindowGeometry::primaryWorkArea();
-        QCOMPARE(w.defaultTop(), int(std::floor(wa.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0)));
-        QCOMPARE(w.defaultLeft(), int(std::floor(wa.width() / 2.0 - WindowGeometry::kDesignedOuterWidth / 2.0)));
-        QVERIFY(waitFor([&] { return w.pos() == QPoint(w.defaultLeft(), w.defaultTop()); }));
+        QCOMPARE(f.program().defaultTop(), int(std::floor(wa.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0)));
+        QCOMPARE(f.program().defaultLeft(), int(std::floor(wa.width() / 2.0 - WindowGeometry::kDesignedOuterWidth / 2.0)));
+        QVERIFY(waitFor([&] { return w.pos() == QPoint(f.program().defaultLeft(), f.program().defaultTop()); }));
         QCOMPARE(controlOf<TLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]0 [Y]0 [幅]0 [高]0"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Timer")->currentText(), QStringLiteral("4"));
         QCOMPARE(controlOf<TEdit>(w, "edt_Capa")->text(), QStringLiteral("100"));
@@ -78,7 +78,7 @@ private slots:
 
     void designedLayout() {
         FormFixture f;
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         QCOMPARE(w.windowTitle(), QStringLiteral("Fotomaru　ver.1.70　　※このアプリはサイズ変更可能です"));
         struct Place {
             QWidget* widget;
@@ -139,7 +139,7 @@ private slots:
         QFETCH(int, outerWidth);
         QFETCH(int, outerHeight);
         FormFixture f(lines);
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         if (pos.x() < -1000) {
             // The program places it off-screen as stored; openbox itself keeps a
             // corner of any window reachable, so only the direction is checked.
@@ -164,7 +164,7 @@ private slots:
         QSize size;
         {
             FormFixture f;
-            TForm1& w = f.form();
+            MainWindow& w = f.form();
             w.move(123, 77);
             w.resize(700, 400);
             QVERIFY(waitFor([&] { return w.pos() == QPoint(123, 77) && w.size() == QSize(700, 400); }));
@@ -200,11 +200,11 @@ private slots:
             "Unknown=kept",
         };
         FormFixture f(lines);
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         QVERIFY(f.captureController().timerInSeconds());
         QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->text(), QStringLiteral("秒毎"));
         QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(w.imageLibrary().imageFolder(), folder);
+        QCOMPARE(f.imageLibrary().imageFolder(), folder);
         QCOMPARE(controlOf<TLabel>(w, "lbl_Folder")->text(), folder);
         QCOMPARE(controlOf<TLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]11 [Y]22 [幅]44 [高]33"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Key1")->currentText(), QStringLiteral("F1"));
@@ -313,7 +313,7 @@ private slots:
     void editorChoiceFromTheKeyboard() {
         QFETCH(int, stored);
         FormFixture fx(QStringList{QStringLiteral("EditorAppRadio=") + QString::number(stored)});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         auto press = [](const char* keys) { QCOMPARE(xdotool({QStringLiteral("key"), QLatin1String(keys)}), 0); };
         auto focusIsOn = [](QWidget* w) { return waitFor([w] { return QApplication::focusWidget() == w; }); };
         QAbstractButton* checked = controlOf<TRadioGroup>(f, "rdo_Editor")->button(stored);

@@ -2,7 +2,7 @@
 // program really gets: the main window, the random-sound dialog and the rename
 // dialog are walked control by control (see TextFit), and a text made too long
 // is caught.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TRadioGroup.h"
 #include "integration/Themes.h"
@@ -82,7 +82,7 @@ private slots:
         folderHolder_ = std::make_unique<TestSupport::FakeInstall>();
         const QString folder = folderHolder_->makeFolder(QStringLiteral("スクリーンショット"));
         fixture_ = std::make_unique<FormFixture>(longestContents(folder));
-        TForm1& w = fixture_->form();
+        MainWindow& w = fixture_->form();
         // The widest count label: a folder of many images, many gigabytes in all.
         controlOf<TLabel>(w, "lbl_Size")->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
         for (QWidget* dialog : {static_cast<QWidget*>(fixture_->randomSoundDialog()), static_cast<QWidget*>(fixture_->renameDialog())}) {

@@ -66,7 +66,7 @@ private slots:
         QFETCH(QString, ext);
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         setFixedRectangle(f.captureController(), QRect(10, 10, 5, 5));
         controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 
@@ -121,7 +121,7 @@ private slots:
                        QStringLiteral("W=%1").arg(rect.width()), QStringLiteral("H=%1").arg(rect.height())},
                       {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         QCOMPARE(fixedRectangleOf(f.captureController()).width(), rect.width());
         const QString path = capture(f, folder, kFixedTimer);
         QVERIFY(!path.isEmpty());
@@ -166,7 +166,7 @@ private slots:
                       {}, false);
         QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->isChecked(), key3);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
         QVERIFY(!capture(f, folder, label).isEmpty());

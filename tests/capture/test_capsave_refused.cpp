@@ -6,6 +6,7 @@
 #include "capture/CaptureMessages.h"
 #include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
+#include "capture/CaptureController.h"
 
 #include <QCheckBox>
 #include <QtTest>
@@ -17,6 +18,14 @@ using namespace CaptureHelpers;
 
 namespace {
 const QString kWholeKey = QStringLiteral("全画面(キー)");
+
+// True when a capture reported a saved file (after which the sound plays).
+bool savedAFile(const QSignalSpy& finished) {
+    for (const QList<QVariant>& arguments : finished)
+        if (arguments.at(0).toBool())
+            return true;
+    return false;
+}
 
 // Lets the process map only `extra` more bytes while it lives, so that a
 // capture asking for gigabytes fails at once instead of filling the machine.
@@ -76,16 +85,17 @@ private slots:
             folder = f.install().settingsPath();
         else if (folderKind == "ok")
             folder = images;
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         QVERIFY(f.intervalTimer()->isActive());
 
         const QString captureAs = label;
+        QSignalSpy finished(&f.captureController(), &CaptureController::captureFinished);
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList{message});
         QCOMPARE(f.dialogs().messages, QStringList{message});
         QCOMPARE(entries(images), QStringList());
-        QVERIFY(!f.form().blPlaySound);
+        QVERIFY(!savedAFile(finished));
         QCOMPARE(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked(), !timerStopped);
         QCOMPARE(f.intervalTimer()->isActive(), !timerStopped);
         QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), timerStopped ? QStringLiteral("0") : QStringLiteral("1"));
@@ -113,9 +123,10 @@ private slots:
         QFETCH(QString, label);
         FormFixture f(rect + QStringList{QStringLiteral("TimerEnabled=1")}, {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         QVERIFY(f.intervalTimer()->isActive());
         const QString captureAs = label;
+        QSignalSpy finished(&f.captureController(), &CaptureController::captureFinished);
         {
             AddressSpaceCap cap(qint64(512) << 20);
             runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
@@ -126,7 +137,7 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("撮影範囲が大きすぎます")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("[スクショ範囲指定]")), qPrintable(message));
         QCOMPARE(entries(folder), QStringList());
-        QVERIFY(!f.form().blPlaySound);
+        QVERIFY(!savedAFile(finished));
         QVERIFY(!controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         QVERIFY(!f.intervalTimer()->isActive());
         QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), QStringLiteral("0"));
@@ -147,18 +158,19 @@ private slots:
         QFile old(folder + QStringLiteral("/2020-01-01_00-00-00_000_old.png"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         controlOf<TListBox>(f.form(), "lb_PicList")->clear();
 
         const QString captureAs = QStringLiteral("固定範囲(ボタン)");
+        QSignalSpy finished(&f.captureController(), &CaptureController::captureFinished);
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(folder), QStringList{QStringLiteral("2020-01-01_00-00-00_000_old.png")});
-        QVERIFY(!f.form().blPlaySound);
+        QVERIFY(!savedAFile(finished));
         QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         // The list refresh belongs to the image list; where it lists the folder,
         // the capture must have run it.
-        f.form().imageLibrary().countImages();
+        f.imageLibrary().countImages();
         if (controlOf<TListBox>(f.form(), "lb_PicList")->count() == 0)
             QSKIP("the image list does not list folders yet");
         controlOf<TListBox>(f.form(), "lb_PicList")->clear();
@@ -171,7 +183,7 @@ private slots:
     void writeFails() {
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         const QString captureAs = kWholeKey;
 
         rlimit saved{};

@@ -64,7 +64,7 @@ private slots:
         QFETCH(QString, label);
         FormFixture f(settingsFor(label, 0), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         const QString captureAs = label;
         const QDateTime before = QDateTime::currentDateTime();
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
@@ -102,7 +102,7 @@ private slots:
             file.write("earlier capture");
             earlier.append(name);
         }
-        f.form().imageLibrary().useFolder(folder);
+        f.imageLibrary().useFolder(folder);
         const QString captureAs = label;
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));

@@ -72,6 +72,7 @@ int mismatches(const QImage& image, const QPoint& origin, const std::function<QR
 class TestRegion : public QObject {
     Q_OBJECT
     X11ScreenGrabber screen_;
+    OpenPickers pickers_;
 private slots:
     void initTestCase() { setRootColour(QStringLiteral("#405060")); }
 
@@ -112,7 +113,7 @@ private slots:
         // A rectangle stored before: kept on cancel. Fresh file otherwise, to see the key order.
         const QStringList before = marked ? QStringList() : QStringList{"X=1", "Y=2", "H=3", "W=4"};
         FormFixture fx(before);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         const QPoint windowCentre = form.frameGeometry().center();
         const QString labelBefore = controlOf<TLabel>(form, "lbl_XYWH")->text();
 
@@ -184,7 +185,7 @@ private slots:
             snapshotAfter = picker.snapshot();
             xdo(QStringLiteral("key Escape"));
         });
-        QVERIFY(!CaptureSteps::markAndCut(screen_, 0));
+        QVERIFY(!CaptureSteps::markAndCut(screen_, pickers_, 0));
 
         QCOMPARE(facts.geometry, QRect(0, 0, 3200, 1080));
         QVERIFY(facts.overrideRedirect);
@@ -248,7 +249,7 @@ private slots:
             gotFocus = xFocus() == xcb_window_t(picker.winId());
             xdo(QStringLiteral("key Escape"));
         });
-        QVERIFY(!CaptureSteps::markAndCut(screen_, 0));
+        QVERIFY(!CaptureSteps::markAndCut(screen_, pickers_, 0));
         QVERIFY(gotFocus);
         QVERIFY(waitFor([&] { return xFocus() == other; }));
         if (managed) {
@@ -275,7 +276,7 @@ private slots:
             pickerBackOnTop = waitFor([&] { return readyPicker() == &picker && xWindowFacts(picker.winId()).topmost; });
             xdo(QStringLiteral("mousemove 220 190 click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, 0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, pickers_, 0);
         QVERIFY(boxShown);
         QVERIFY(pickerBelowBox);
         QVERIFY(pickerBackOnTop);
@@ -294,7 +295,7 @@ private slots:
             settle();
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, 0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, pickers_, 0);
         QVERIFY(cut);
         QCOMPARE(cut->size(), QSize(150, 130));
         QCOMPARE(mismatches(*cut, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
@@ -304,8 +305,7 @@ private slots:
     // of the two monitors, with no trace of the band, under its own label.
     void eachTimeCaptureSavesMarkedPixels() {
         FormFixture fx(QStringList(), {}, false);
-        TForm1& form = fx.form();
-        form.imageLibrary().useFolder(fx.install().makeFolder(QStringLiteral("images")));
+        fx.imageLibrary().useFolder(fx.install().makeFolder(QStringLiteral("images")));
         PatternWindow pattern(QRect(1800, 100, 300, 200));
         pattern.showAndWait();
         whenPickerOpen([&](RegionPicker&) {
@@ -315,14 +315,14 @@ private slots:
         });
         fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
 
-        const QStringList files = CaptureHelpers::entries(form.imageLibrary().imageFolder());
+        const QStringList files = CaptureHelpers::entries(fx.imageLibrary().imageFolder());
         QCOMPARE(files.size(), 1);
         QVERIFY2(CaptureHelpers::namePattern(QStringLiteral("毎回範囲指定(キー)"), QStringLiteral(".png"))
                      .match(files.first())
                      .hasMatch(),
                  qPrintable(files.first()));
         const ImageDecode::Png png =
-            ImageDecode::png(TestSupport::readFile(form.imageLibrary().imageFolder() + QLatin1Char('/') + files.first()));
+            ImageDecode::png(TestSupport::readFile(fx.imageLibrary().imageFolder() + QLatin1Char('/') + files.first()));
         QVERIFY(png.ok);
         QCOMPARE(png.image.size(), QSize(150, 130));
         QCOMPARE(mismatches(png.image, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
@@ -337,7 +337,7 @@ private slots:
         FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=0", "X=10", "Y=10", "H=20", "W=30",
                         QStringLiteral("Folder=") + images},
                        {}, false);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         const auto timed = [&] {
             return CaptureHelpers::entries(images).filter(QStringLiteral("固定範囲(タイマー)"));
         };
@@ -372,7 +372,7 @@ private slots:
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         // F9: each-time hotkey, F10: whole-desktop hotkey, no modifier.
         FormFixture fx({"Key2Number=10", "Key3Number=11", QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         const auto saved = [&](const QString& label) { return CaptureHelpers::entries(images).filter(label); };
         whenPickerOpen([&](RegionPicker& outer) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
@@ -425,7 +425,7 @@ private slots:
                                             {"-c", "sleep 0.3; xsetroot -solid '#00ff00'"}));
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, delayMs);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, pickers_, delayMs);
         QVERIFY(waitFor([] { return (grabRootDirect().pixel(2250, 350) & 0xffffff) == 0x00ff00; }));
         setRootColour(QStringLiteral("#405060"));
         QVERIFY(cut);
@@ -451,19 +451,19 @@ private slots:
                     xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1"));
                 },
                 &outer);
-            inner = CaptureSteps::markAndCut(screen_, 0);
+            inner = CaptureSteps::markAndCut(screen_, pickers_, 0);
             outerHasFocusAgain = waitFor([&] { return readyPicker() == &outer; }, 3000);
             QVERIFY(QApplication::overrideCursor() != nullptr);
             xdo(QStringLiteral("mousemove 400 300 click 1"));
         });
-        const std::optional<QImage> outer = CaptureSteps::markAndCut(screen_, 0);
+        const std::optional<QImage> outer = CaptureSteps::markAndCut(screen_, pickers_, 0);
         QVERIFY(inner);
         QCOMPARE(inner->size(), QSize(40, 30));
         QVERIFY(outerHasFocusAgain);
         QVERIFY(outer);
         QCOMPARE(outer->size(), QSize(300, 200));
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(RegionPicker::activePicker() == nullptr);
+        QVERIFY(pickers_.top() == nullptr);
     }
 
 };

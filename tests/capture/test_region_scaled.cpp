@@ -33,7 +33,8 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QRect, marked);
         X11ScreenGrabber screen;
-        auto picker = std::make_unique<RegionPicker>(screen);
+        OpenPickers pickers;
+        auto picker = std::make_unique<RegionPicker>(screen, pickers);
         picker->grabDesktop();
         QRect placed;
         whenPickerOpen([&](RegionPicker& p) {
@@ -51,6 +52,7 @@ private slots:
 
     void bandAndCutInNativePixels() {
         X11ScreenGrabber screen;
+        OpenPickers pickers;
         const QImage before = grabRootDirect();
         QImage drawn;
         whenPickerOpen([&](RegionPicker&) {
@@ -59,7 +61,7 @@ private slots:
             drawn = grabRootDirect();
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen, 0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen, pickers, 0);
         QVERIFY(cut);
         QCOMPARE(cut->size(), QSize(200, 100));
         QCOMPARE(*cut, before.copy(101, 101, 200, 100));

@@ -5,6 +5,7 @@
 #include "platform/X11Display.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QPointer>
@@ -48,10 +49,20 @@ inline QPoint screenCentre(const QWidget* w) {
     return pos ? QPoint(pos->dst_x, pos->dst_y) + inWindow : w->mapToGlobal(w->rect().center());
 }
 
+// A region picker that is shown now, or null.
+inline RegionPicker* shownPicker() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<RegionPicker*>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
 // A shown picker that the X server has mapped and given the keyboard focus.
 inline RegionPicker* readyPicker() {
-    RegionPicker* p = RegionPicker::activePicker();
-    return p && p->isVisible() && xFocus() == xcb_window_t(p->winId()) ? p : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<RegionPicker*>(w); p && p->isVisible() && xFocus() == xcb_window_t(p->winId()))
+            return p;
+    return nullptr;
 }
 
 // Runs `actions` inside the modal loop of the next picker that is ready (not
@@ -73,7 +84,7 @@ inline void whenPickerOpen(std::function<void(RegionPicker&)> actions, const Reg
         poll->deleteLater();
         if (!ready) {
             qWarning("the region picker did not open or did not get the keyboard focus");
-            if (RegionPicker* p = RegionPicker::activePicker())
+            while (RegionPicker* p = shownPicker())
                 p->close();
             return;
         }

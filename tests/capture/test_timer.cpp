@@ -59,7 +59,7 @@ private slots:
         QElapsedTimer sinceStart;
         sinceStart.start();
         FormFixture fx(lines);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->count(), 14);
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->itemText(0), QStringLiteral("1"));
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->itemText(13), QStringLiteral("300"));
@@ -107,7 +107,7 @@ private slots:
         QFETCH(bool, switches);
 
         FormFixture fx(timerOn ? QStringList{"TimerEnabled=1"} : QStringList());
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         auto* label = form.findChild<QWidget*>(target);
         QVERIFY(label);
         const QPoint at = screenCentre(label);
@@ -153,7 +153,7 @@ private slots:
     // interval; choosing the same one again leaves the running count alone.
     void intervalChoice() {
         FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=3"});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         QCOMPARE(fx.intervalTimer()->interval(), 4000);
 
         // The user opens the list and picks "10" with the keyboard.
@@ -183,7 +183,7 @@ private slots:
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=0", "X=10", "Y=20", "H=20", "W=30",
                         QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         QVERIFY(waitFor([&] { return CaptureHelpers::entries(images).size() >= 2; }, 4000));
         controlOf<QCheckBox>(form, "chk_Timer")->setChecked(false);
         QCOMPARE(wmState(form.winId()), 1);
@@ -231,7 +231,7 @@ private slots:
         if (rectangle)
             lines << "X=5" << "Y=5" << "H=20" << "W=30";
         FormFixture fx(lines);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         // The box stays up for 2.5 s, as a person would leave it, with the loop turning.
         bool timerOnDuringMessage = true;
         fx.dialogs().onMessage = [&](const QString&) {

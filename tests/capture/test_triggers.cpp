@@ -72,7 +72,7 @@ private slots:
         else if (folder == QStringLiteral("root"))
             lines << QStringLiteral("Folder=/");
         FormFixture fx(lines);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         auto* b = form.findChild<QPushButton*>(button);
         QVERIFY(b);
 
@@ -83,7 +83,7 @@ private slots:
         fx.dialogs().onMessage = [&](const QString&) {
             msToMessage = clock.elapsed();
             stateAtMessage = wmState(form.winId());
-            pickerAtMessage = RegionPicker::activePicker() != nullptr;
+            pickerAtMessage = shownPicker() != nullptr;
         };
         const QPoint at = screenCentre(b);
         clock.start();
@@ -113,7 +113,7 @@ private slots:
         TestSupport::FakeInstall scratch;
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
 
         int stateWhilePicking = -1;
         QElapsedTimer sinceEsc;
@@ -154,7 +154,7 @@ private slots:
         TestSupport::FakeInstall scratch;
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         settle(300);
         const QPoint centre = screenCentre(&form);
         // The fixed rectangle lies where the window is.
@@ -202,7 +202,7 @@ private slots:
         else
             lines << "X=5" << "Y=5" << "H=20" << "W=30";
         FormFixture fx(lines);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         int stateAtMessage = -1;
         fx.dialogs().onMessage = [&](const QString&) { stateAtMessage = wmState(form.winId()); };
         fx.captureController().shootFixedRectangle();
@@ -218,7 +218,7 @@ private slots:
         TestSupport::FakeInstall scratch;
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         whenPickerOpen([&](RegionPicker& picker) {
             QCOMPARE(picker.snapshot().pixel(2250, 350) & 0xffffff, 0x0000ffu);
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2300 400"));

@@ -18,7 +18,7 @@ QColor themeButton(const QString& name) {
 }
 
 // The colour the X server shows at a point of the main window's own background.
-QColor screenColourAt(TForm1& form) {
+QColor screenColourAt(MainWindow& form) {
     const QPoint p = form.mapToGlobal(QPoint(3, 3));
     return QColor(TestSupport::grabRootDirect().pixel(p));
 }
@@ -29,7 +29,7 @@ bool systemLookInPlace() {
            QApplication::palette().color(QPalette::Button) == QApplication::style()->standardPalette().color(QPalette::Button);
 }
 
-void chooseTheme(TForm1& form, const QString& name) {
+void chooseTheme(MainWindow& form, const QString& name) {
     const int index = controlOf<QComboBox>(form, "cmb_Color")->findText(name);
     QVERIFY(index >= 0);
     controlOf<QComboBox>(form, "cmb_Color")->setCurrentIndex(index);

@@ -223,7 +223,7 @@ private slots:
         writeFile(folder_ + QStringLiteral("/b.png"), "B");
         QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"b.png", "a.png"}));
 
         RenameAnswer answer(typed, button);
@@ -259,7 +259,7 @@ private slots:
     void renameKeepsAnOnTopWindowOnTop() {
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         WindowStyle::setStayOnTop(&f, true);
         QVERIFY(TestSupport::waitFor([&] { return onTopForTheWindowManager(&f); }));
         RenameAnswer answer(QString(), QStringLiteral("cancel"));
@@ -278,7 +278,7 @@ private slots:
     void leftClickOnlySelects() {
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
         QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
         QTest::qWait(200);
@@ -304,7 +304,7 @@ private slots:
         QVERIFY(pattern(64, 48, 5).save(path, format.constData(), 90));
         writeFile(folder_ + QStringLiteral("/zzz.png"), "unused");
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         const int row = int(entries(controlOf<TListBox>(f, "lb_PicList")).indexOf(name));
         QVERIFY(row >= 0);
         // Select another entry first: the right button copies the entry under the pointer.
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(pattern(20, 10, 2).save(folder_ + QStringLiteral("/2.png")));
         writeFile(folder_ + QStringLiteral("/0.png"), "not an image");
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"2.png", "1.png", "0.png"}));
         QClipboard* clipboard = QGuiApplication::clipboard();
 
@@ -361,7 +361,7 @@ private slots:
     void otherNamesAreNotCopied() {
         QVERIFY(pattern(8, 8, 1).save(folder_ + QStringLiteral("/a.png")));
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
         QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
         controlOf<TListBox>(f, "lb_PicList")->item(0)->setText(QStringLiteral("a.jpeg"));  // as if the list held such a name
@@ -378,7 +378,7 @@ private slots:
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         writeFile(folder_ + QStringLiteral("/b.png"), "B");
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         auto& launched = fx->launcher();
         clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1), 1, 2);
         QVERIFY(TestSupport::waitFor([&] { return launched.opened.size() == 1; }));
@@ -429,7 +429,7 @@ private slots:
         QVERIFY(pattern(8, 8, 1).save(folder_ + QStringLiteral("/a.png")));
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(radio),
                             QStringLiteral("EditorAppPath=") + (chosen.isEmpty() ? QString() : program)});
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         auto& launched = fx->launcher();
         clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
         QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
@@ -470,7 +470,7 @@ private slots:
         QFETCH(QString, written);
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(stored),
                             QStringLiteral("EditorAppPath=/opt/tools/my-paint")});
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         QCOMPARE(controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex(), index);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), written);
         QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), index != 0);
@@ -481,7 +481,7 @@ private slots:
 
     void choosingTheEditor() {
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         QVERIFY(!controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
         QAbstractButton* chosenItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(1);
         clickAt(chosenItem, QPoint(8, chosenItem->height() / 2));

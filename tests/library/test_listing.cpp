@@ -82,7 +82,7 @@ private slots:
         QTemporaryDir images;
         makeEntries(images.path(), {"a.png=1048576", "b.png=1048576"});
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         controlOf<TListBox>(f, "lb_PicList")->setCurrentRow(0);
         makeEntries(images.path(), {"c.jpg=1048576"});
         QVERIFY(QFile::remove(images.path() + QStringLiteral("/a.png")));
@@ -113,7 +113,7 @@ private slots:
         makeEntries(first.path(), {"one.png=1048576"});
         makeEntries(second.path(), {"two.png=1048576", "three.jpg=1048576"});
         FormFixture fx;
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
 
         // No folder yet: nothing preselected.
         fx.dialogs().folderAnswers.push_back(first.path() + QLatin1Char('/'));
@@ -162,7 +162,7 @@ private slots:
         FormFixture fx(options);
         TestLauncher& launched = fx.launcher();
         launched.started.clear();
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         const QList<QWidget*> openers{controlOf<QPushButton>(f, "btn_OpenFolder"), controlOf<TLabel>(f, "lbl_Folder"), controlOf<TLabel>(f, "lbl_Editor"), controlOf<TLabel>(f, "lbl_ExecUO")};
         for (QWidget* opener : openers) {
             clickWidget(opener);

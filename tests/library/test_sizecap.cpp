@@ -103,7 +103,7 @@ private slots:
         const QStringList before = filesIn(images.path());
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=") + cap});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         QCOMPARE(fx.dialogs().messages, QStringList{kNotice});  // shown at start-up too
         QVERIFY(controlOf<TEdit>(f, "edt_Capa")->isEnabled());
         QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), cap);
@@ -208,7 +208,7 @@ private slots:
     void switchingTheCap() {
         QTemporaryDir images;
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         QVERIFY(!controlOf<QCheckBox>(f, "chk_Capa")->isChecked());
         QVERIFY(!controlOf<TEdit>(f, "edt_Capa")->isEnabled());
         QVERIFY(fx.dialogs().messages.isEmpty());
@@ -245,7 +245,7 @@ private slots:
         QTemporaryDir images;
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=250")});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         controlOf<TEdit>(f, "edt_Capa")->setText(typed);
         fx.imageLibrary().normaliseSizeCap();
         QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), shown);

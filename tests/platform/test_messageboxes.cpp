@@ -88,9 +88,9 @@ private slots:
         options.settingsLines = {QStringLiteral("TimerEnabled=1")};
         options.realDialogs = true;
         FormFixture f(options);
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         if (situation != QStringLiteral("no-folder"))
-            w.imageLibrary().useFolder(f.install().makeFolder(QStringLiteral("images")));
+            f.imageLibrary().useFolder(f.install().makeFolder(QStringLiteral("images")));
 
         BoxWatcher watcher;
         rlimit saved{};

@@ -76,7 +76,7 @@ class TestClipboardFaults : public QObject {
     // Fixed-rectangle captures copied to the clipboard, as PNG (whose file bytes
     // are the clipboard's image/png bytes).
     void prepare(FormFixture& f, const QString& images, const QRect& rect) {
-        f.form().imageLibrary().useFolder(images);
+        f.imageLibrary().useFolder(images);
         setFixedRectangle(f.captureController(), rect);
         controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(0);
         controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->setChecked(true);

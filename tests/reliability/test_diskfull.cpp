@@ -41,7 +41,7 @@ private slots:
         const QString images = disk.path() + QStringLiteral("/images");
         QVERIFY(QDir().mkpath(images));
         FormFixture f(QStringList(), {}, false);
-        f.form().imageLibrary().useFolder(images);
+        f.imageLibrary().useFolder(images);
         const QString captureAs = kWholeKey;
         controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 

@@ -44,7 +44,7 @@ private slots:
         FormFixture f(QStringList(), {}, false);
         const QString images = f.install().makeFolder(QStringLiteral("images"));
         const QString aside = f.install().dir() + QStringLiteral("/aside");
-        f.form().imageLibrary().useFolder(images);
+        f.imageLibrary().useFolder(images);
         const QString captureAs = kWholeKey;
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());

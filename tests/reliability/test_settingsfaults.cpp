@@ -65,7 +65,7 @@ private slots:
 
         // Captures do not need the settings file.
         f.dialogs().clear();
-        f.form().imageLibrary().useFolder(images);
+        f.imageLibrary().useFolder(images);
         const QString captureAs = QStringLiteral("全画面(キー)");
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());

@@ -127,7 +127,7 @@ private slots:
 
     void soundListHoldsBuiltInsThenEachFolder() {
         FormFixture fx(SoundFolders::make(kMixedFolders));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         const QStringList shown = entries(controlOf<QComboBox>(f, "cmb_Sound"));
         QCOMPARE(shown.mid(0, 23), kCaptions);
         // Letter case of the extension does not matter, sub-folders and hidden
@@ -158,7 +158,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, file);
         FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundName=") + stored}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), index);
         QCOMPARE(fx.captureSound().playerFile(), expand(file, fx.install().dir()));
         // The key keeps its value until the user chooses another entry.
@@ -173,7 +173,7 @@ private slots:
     void soundSwitchEnablesItsControls() {
         QFETCH(bool, stored);
         FormFixture fx({QStringLiteral("SoundEnabled=%1").arg(int(stored))});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         auto controlsOn = [&] {
             return controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && controlOf<QPushButton>(f, "btn_Play")->isEnabled() && controlOf<TLabel>(f, "lbl_SoundRnd")->isEnabled();
         };
@@ -209,7 +209,7 @@ private slots:
 
     void userChoiceIsStoredAndPlaysNothing() {
         FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundEnabled=1")}, {{QStringLiteral("z.mp3"), beep_}}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         controlOf<QComboBox>(f, "cmb_Sound")->setFocus();
         const QVector<int16_t> samples = recordDuring([&] {
             QTest::keyClick(controlOf<QComboBox>(f, "cmb_Sound"), Qt::Key_Down);
@@ -242,7 +242,7 @@ private slots:
         QFETCH(double, seconds);
         FormFixture fx(SoundFolders::make({{2, {QStringLiteral("beep.mp3")}}}, {QStringLiteral("SoundEnabled=1")},
                         {{QStringLiteral("beep.mp3"), beep_}}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         controlOf<QComboBox>(f, "cmb_Sound")->setCurrentIndex(controlOf<QComboBox>(f, "cmb_Sound")->findText(entry));
         if (entry.endsWith(QStringLiteral(".mp3")))  // as choosing it in the list does
             fx.captureSound().chooseSound(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex());
@@ -263,7 +263,7 @@ private slots:
         FormFixture fx(SoundFolders::make({{1, {QStringLiteral("beep.mp3")}}},
                                           {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=<1>/beep.mp3")},
                                           {{QStringLiteral("beep.mp3"), beep_}}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), 23);
         QVERIFY(QFile::remove(mp3(fx, 1, QStringLiteral("beep.mp3"))));
         QTest::mouseClick(controlOf<QPushButton>(f, "btn_Play"), Qt::LeftButton);
@@ -286,10 +286,8 @@ private slots:
         QFETCH(bool, imageMade);
         QFETCH(bool, heard);
         FormFixture fx({QStringLiteral("SoundEnabled=%1").arg(int(soundOn)), QStringLiteral("SoundName=中ラ")});
-        TForm1& f = fx.form();
-        f.blPlaySound = imageMade;
-        const QVector<int16_t> samples = recordDuring([&] { f.playSound(); });
-        QVERIFY(!f.blPlaySound);
+        // What follows each capture: the list refreshed, the sound only after a saved file.
+        const QVector<int16_t> samples = recordDuring([&] { fx.program().afterCapture(imageMade); });
         if (heard) {
             const QVector<Segment> s = segments(samples);
             QCOMPARE(s.size(), 1);
@@ -299,13 +297,10 @@ private slots:
         }
     }
 
-    void captureSoundThatCannotOpenStillClearsTheFlag() {
+    void captureSoundThatCannotOpenIsReported() {
         FormFixture fx(SoundFolders::make({{1, {QStringLiteral("broken.mp3")}}},
                                           {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=<1>/broken.mp3")}));
-        TForm1& f = fx.form();
-        f.blPlaySound = true;
-        QVERIFY_THROWS_EXCEPTION(FotomaruError, f.playSound());
-        QVERIFY(!f.blPlaySound);
+        QVERIFY_THROWS_EXCEPTION(FotomaruError, fx.program().afterCapture(true));
     }
 
     void randomSoundTableAtStartUp() {
@@ -355,7 +350,7 @@ private slots:
                         {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=中ラ"), QStringLiteral("chF2RND=1"),
                          QStringLiteral("chF2RND2=1"), QStringLiteral("chF2RND4=1")},
                         content));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         const ino_t settingsFile = inodeOf(fx.install().settingsPath());
         std::set<int> drawn;
         for (int i = 0; i < 40; ++i) {
@@ -435,7 +430,7 @@ private slots:
         QFETCH(QString, closeBy);
         QFETCH(bool, mainOnTop);
         FormFixture fx(SoundFolders::make(kCounted, {QStringLiteral("SoundEnabled=1")}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         if (mainOnTop) {
             WindowStyle::setStayOnTop(&f, true);
             QVERIFY(TestSupport::waitFor([&] { return onTop(&f); }));
@@ -493,7 +488,7 @@ private slots:
 
     void dialogChoiceOfEmptyFoldersSwitchesOff() {
         FormFixture fx(SoundFolders::make({{1, {QStringLiteral("a.mp3")}}}, {QStringLiteral("SoundEnabled=1")}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         auto chooseFolder3 = [&] {
             QTimer::singleShot(0, [&] {
                 QDialog* d = fx.randomSoundDialog();

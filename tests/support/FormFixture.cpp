@@ -46,20 +46,20 @@ void FormFixture::make(const Options& options) {
     }
     setupApplicationLook();
     const QString executable = options.executablePath.isEmpty() ? install_.exePath() : options.executablePath;
-    form_ = std::make_unique<TForm1>(options.arguments, *platform_, executable);
+    program_ = std::make_unique<ProgramAssembly>(*platform_, executable, options.arguments);
     if (options.show) {
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
     }
 }
 
 FormFixture::~FormFixture() {
-    form_.reset();
+    program_.reset();
     platform_.reset();
 }
 
 QTimer* FormFixture::intervalTimer() {
-    return controlOf<QTimer>(form_->captureController(), QStringLiteral("Timer1"));
+    return controlOf<QTimer>(program_->captureController(), QStringLiteral("Timer1"));
 }
 
 QDialog* FormFixture::randomSoundDialog() {
@@ -79,5 +79,5 @@ bool FormFixture::hasSetting(const QString& key) const {
 }
 
 void FormFixture::close() {
-    form_->close();
+    form().close();
 }

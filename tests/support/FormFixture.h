@@ -1,5 +1,6 @@
 #pragma once
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
+#include "app/ProgramAssembly.h"
 #include "capture/CaptureController.h"
 #include "hotkeys/HotkeyService.h"
 #include "library/ImageLibrary.h"
@@ -51,16 +52,18 @@ public:
     explicit FormFixture(const Options& options);
     ~FormFixture();
 
-    TForm1& form() { return *form_; }
+    MainWindow& form() { return program_->window(); }
+    // The program put together: the owners, the settings, the window.
+    ProgramAssembly& program() { return *program_; }
     // The capture controller and the hotkey service of the main window.
-    CaptureController& captureController() { return form_->captureController(); }
-    HotkeyService& hotkeys() { return form_->hotkeys(); }
+    CaptureController& captureController() { return program_->captureController(); }
+    HotkeyService& hotkeys() { return program_->hotkeys(); }
     // The image library and the image list's actions.
-    ImageLibrary& imageLibrary() { return form_->imageLibrary(); }
-    ImageListActions& imageListActions() { return form_->imageListActions(); }
-    CaptureSound& captureSound() { return form_->captureSound(); }
-    GameLauncher& gameLauncher() { return form_->gameLauncher(); }
-    ThemeSwitcher& themeSwitcher() { return form_->themeSwitcher(); }
+    ImageLibrary& imageLibrary() { return program_->imageLibrary(); }
+    ImageListActions& imageListActions() { return program_->imageListActions(); }
+    CaptureSound& captureSound() { return program_->captureSound(); }
+    GameLauncher& gameLauncher() { return program_->gameLauncher(); }
+    ThemeSwitcher& themeSwitcher() { return program_->themeSwitcher(); }
     // The dialog stand-in (not with realDialogs).
     TestDialogs& dialogs() { return *dialogs_; }
     // The launch recorder (with recordLaunches only).
@@ -72,7 +75,7 @@ public:
     // when there is none of that name and type.
     template <class W>
     W* control(const QString& name) {
-        return controlOf<W>(*form_, name);
+        return controlOf<W>(form(), name);
     }
     // The interval timer ("Timer1").
     QTimer* intervalTimer();
@@ -92,5 +95,5 @@ private:
     TestDialogs* dialogs_ = nullptr;
     TestLauncher* launcher_ = nullptr;
     std::unique_ptr<PlatformServices> platform_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<ProgramAssembly> program_;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The main window. Every handler of the program is a member; each subsystem
-// defines its members in its own folder (capture/, hotkeys/, library/, sound/,
-// integration/), the window's own life cycle lives in app/.
+// The main window: a view. It builds the designed layout, keeps its controls
+// to itself, hands each user action to the subsystem that owns it, and shows
+// what the subsystems tell it through their small view interfaces. It holds
+// no capture, hotkey, library, sound or integration logic.
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
@@ -23,100 +24,78 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
-class QPlainTextEdit;
 class QPushButton;
 class TEdit;
 class TLabel;
 class TListBox;
 class TRadioGroup;
-class SettingsStore;
-class PlatformServices;
+class DialogService;
 class CaptureController;
 class HotkeyService;
 class CaptureSound;
 class GameLauncher;
 class LogonStart;
 class ThemeSwitcher;
-class WindowGeometry;
 class ImageLibrary;
 class ImageListActions;
 
-// The long-lived windows, as created at start-up (main window first).
-extern class TForm1* Form1;
+// The owners whose user actions the window hands on.
+struct Subsystems {
+    CaptureController& capture;
+    HotkeyService& hotkeys;
+    ImageLibrary& imageLibrary;
+    ImageListActions& imageListActions;
+    CaptureSound& captureSound;
+    LogonStart& logonStart;
+    GameLauncher& gameLauncher;
+    ThemeSwitcher& themeSwitcher;
+};
 
-class TForm1 : public QWidget,
-               private CaptureView,
-               private HotkeyView,
-               public ImageLibraryView,
-               public ImageListActionsView,
-               public CaptureSoundView,
-               public LogonStartView,
-               public GameLauncherView,
-               public ThemeSwitcherView {
+class MainWindow : public QWidget,
+                   private CaptureView,
+                   private HotkeyView,
+                   private ImageLibraryView,
+                   private ImageListActionsView,
+                   private CaptureSoundView,
+                   private LogonStartView,
+                   private GameLauncherView,
+                   private ThemeSwitcherView {
     Q_OBJECT
 public:
-    // Builds the designed layout, then runs the creation sequence (FormCreate).
-    // `arguments` are the command-line arguments without the program path.
-    // `executablePath` names the program this window acts for (its settings
-    // file and sound folders follow from it).
-    TForm1(const QStringList& arguments, PlatformServices& platform, const QString& executablePath,
-           QWidget* parent = nullptr);
-    ~TForm1() override;
+    // Builds the designed layout. An error escaping a user action is shown
+    // through `dialogs`.
+    explicit MainWindow(DialogService& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // ---- Window life cycle (app/) ----
-    void FormCreate();
-    void FormClose();
-    void FormDestroy();
-    void FormActivate();
-    // Returns true when the wheel turn is consumed.
-    bool FormMouseWheel(const QPoint& globalPos);
-    void tm_MinTimer();
+    // Hands each control's user action to its owner; once, after they exist.
+    void connectTo(const Subsystems& subsystems);
+    // While the start-up sequence runs, an error escaping an action ends the
+    // sequence instead of being shown on the spot.
+    void setStartingUp(bool startingUp) { startingUp_ = startingUp; }
+    // Before the end: no user action reaches an owner any more.
+    void disconnectActions();
 
-    // ---- Image library (library/) ----
-    ImageLibrary& imageLibrary() { return *imageLibrary_; }
-    const ImageLibrary& imageLibrary() const { return *imageLibrary_; }
-    ImageListActions& imageListActions() { return *imageListActions_; }
-    const ImageListActions& imageListActions() const { return *imageListActions_; }
-    // What the library and its list actions show (TForm1_libraryview.cpp).
-    void showImageFolder(const QString& folder) override;
-    void showImageList(const QStringList& names) override;
-    void showListSize(const QString& text) override;
-    void showSizeCapOn(bool on) override;
-    void enableSizeCapField(bool enabled) override;
-    void showSizeCapText(const QString& text) override;
-    QString selectedImageName() const override;
-    void selectImageAt(const QPoint& globalPos) override;
-    void showEditorChoice(int index) override;
-    void enableEditorProgramChoice(bool enabled) override;
-    void showEditorProgramName(const QString& name) override;
-    QWidget* dialogParent() override { return this; }
+    // The views the owners show their state through.
+    CaptureView& captureView() { return *this; }
+    HotkeyView& hotkeyView() { return *this; }
+    ImageLibraryView& imageLibraryView() { return *this; }
+    ImageListActionsView& imageListActionsView() { return *this; }
+    CaptureSoundView& captureSoundView() { return *this; }
+    LogonStartView& logonStartView() { return *this; }
+    GameLauncherView& gameLauncherView() { return *this; }
+    ThemeSwitcherView& themeSwitcherView() { return *this; }
 
-    // ---- Capture sound (sound/) ----
-    // Links a capture to the sound for now: after a capture that saved a file
-    // (blPlaySound, cleared first) the capture sound plays.
-    void playSound();
-    CaptureSound& captureSound() const { return *captureSound_; }
+    // Start-up pieces that are the window's own: the size label empty, the
+    // controls' hints, and the start minimised one second later.
+    void clearListSize();
+    void assignHints();
+    void minimiseAfterOneSecond();
 
-    // ---- System integration (integration/) ----
-    LogonStart& logonStart() const { return *logonStart_; }
-    GameLauncher& gameLauncher() const { return *gameLauncher_; }
-    ThemeSwitcher& themeSwitcher() const { return *themeSwitcher_; }
+signals:
+    // The user closes the window (once): the program stores the window's place.
+    void closing();
 
-    // The capture ways, their triggers and the interval timer.
-    CaptureController& captureController() { return *capture_; }
-    const CaptureController& captureController() const { return *capture_; }
-    // The three hotkeys.
-    HotkeyService& hotkeys() { return *hotkeys_; }
-    const HotkeyService& hotkeys() const { return *hotkeys_; }
-
-    WindowGeometry& windowGeometry() { return *geometry_; }
-    PlatformServices& platform() { return platform_; }
-    // The settings file.
-    SettingsStore& settings() { return *settings_; }
-    // Default geometry, computed by the creation sequence (step 8).
-    int defaultTop() const { return defaultTop_; }
-    int defaultLeft() const { return defaultLeft_; }
-
+private:
     // ---- Controls ----
     QGroupBox *GroupBox1 = nullptr, *GroupBox2 = nullptr, *GroupBox3 = nullptr, *GroupBox4 = nullptr,
               *GroupBox5 = nullptr, *GroupBox6 = nullptr, *GroupBox7 = nullptr;
@@ -180,12 +159,7 @@ public:
     TLabel* lbl_ExecUO = nullptr;
     // Components without a place of their own.
     QTimer* tm_Min = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
 
-    // ---- Working state ----
-    bool blPlaySound = false;
-
-protected:
     // The views of the capture sound and the integration owners (pure display).
     void showSoundNames(const QStringList& names) override;
     void showSoundEnabled(bool on) override;
@@ -196,11 +170,28 @@ protected:
     void showThemeNames(const QStringList& names) override;
     void showSelectedTheme(int index) override;
 
+    // The views of the image library and its list actions.
+    void showImageFolder(const QString& folder) override;
+    void showImageList(const QStringList& names) override;
+    void showListSize(const QString& text) override;
+    void showSizeCapOn(bool on) override;
+    void enableSizeCapField(bool enabled) override;
+    void showSizeCapText(const QString& text) override;
+    QString selectedImageName() const override;
+    void selectImageAt(const QPoint& globalPos) override;
+    void showEditorChoice(int index) override;
+    void enableEditorProgramChoice(bool enabled) override;
+    void showEditorProgramName(const QString& name) override;
+    QWidget* dialogParent() override { return this; }
+
     void closeEvent(QCloseEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The opened sound list is at least 1.5 times as wide as the closed one.
+    void widenSoundList();
+    // Returns true when the wheel turn is consumed.
+    bool swallowsWheel(const QPoint& globalPos) const;
 
-private:
     // ---- CaptureView ----
     void minimiseWindow() override;
     void restoreWindow() override;
@@ -221,25 +212,7 @@ private:
     std::array<Hotkeys::Selection, 3> shownHotkeySelections() const;
 
     void buildLayout();
-    void connectHandlers();
-    void assignHints();
-    void restoreSettings(const SettingsStore& settings);
-    void startupSequence();
-    bool formClosed_ = false;
-    bool inCreation_ = false;
-    QStringList arguments_;
-    PlatformServices& platform_;
-    QString executablePath_;
-    std::unique_ptr<WindowGeometry> geometry_;
-    std::unique_ptr<SettingsStore> settings_;
-    std::unique_ptr<CaptureController> capture_;
-    std::unique_ptr<HotkeyService> hotkeys_;
-    std::unique_ptr<ImageLibrary> imageLibrary_;
-    std::unique_ptr<ImageListActions> imageListActions_;
-    std::unique_ptr<CaptureSound> captureSound_;
-    std::unique_ptr<LogonStart> logonStart_;
-    std::unique_ptr<GameLauncher> gameLauncher_;
-    std::unique_ptr<ThemeSwitcher> themeSwitcher_;
-    int defaultTop_ = 0;
-    int defaultLeft_ = 0;
+    DialogService& dialogs_;
+    bool startingUp_ = false;
+    bool closed_ = false;
 };

@@ -1,6 +1,6 @@
 // The main window's designed layout: seven groups at fixed places, every
 // control at its designed position and size. Nothing moves on resize.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
 #include "app/AppIcons.h"
 #include "app/AppStyle.h"
@@ -76,7 +76,7 @@ void greyLink(TLabel* l, bool underline) {
 
 }  // namespace
 
-void TForm1::buildLayout() {
+void MainWindow::buildLayout() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Fotomaru　ver.1.70　　※このアプリはサイズ変更可能です"));
     setWindowIcon(AppIcons::windowIcon());
@@ -220,8 +220,4 @@ void TForm1::buildLayout() {
     // Components without a place of their own.
     tm_Min = new QTimer(this);
     tm_Min->setObjectName(QStringLiteral("tm_Min"));
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setVisible(false);
-    Memo1->setFocusPolicy(Qt::NoFocus);
 }

@@ -1,6 +1,6 @@
 // The main window as the view of the capture sound, start at logon, the game
 // launcher and the themes: each control is set without running its handler.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 
 #include "app/widgets/TLabel.h"
 
@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-void TForm1::showSoundNames(const QStringList& names) {
+void MainWindow::showSoundNames(const QStringList& names) {
     const QSignalBlocker blocker(cmb_Sound);
     cmb_Sound->clear();
     cmb_Sound->addItems(names);
 }
 
-void TForm1::showSoundEnabled(bool on) {
+void MainWindow::showSoundEnabled(bool on) {
     {
         const QSignalBlocker blocker(chk_Sound);
         chk_Sound->setChecked(on);
@@ -25,17 +25,17 @@ void TForm1::showSoundEnabled(bool on) {
     lbl_SoundRnd->setEnabled(on);
 }
 
-void TForm1::showSelectedSound(int index) {
+void MainWindow::showSelectedSound(int index) {
     const QSignalBlocker blocker(cmb_Sound);
     cmb_Sound->setCurrentIndex(index);
 }
 
-void TForm1::showStartAtLogon(bool on) {
+void MainWindow::showStartAtLogon(bool on) {
     const QSignalBlocker blocker(cb_AutoStart);
     cb_AutoStart->setChecked(on);
 }
 
-void TForm1::showLaunchAtStart(bool on) {
+void MainWindow::showLaunchAtStart(bool on) {
     {
         const QSignalBlocker blocker(chk_ExecUO);
         chk_ExecUO->setChecked(on);
@@ -44,17 +44,17 @@ void TForm1::showLaunchAtStart(bool on) {
     lbl_ExecUO->setEnabled(on);
 }
 
-void TForm1::showGameProgram(const QString& fileName) {
+void MainWindow::showGameProgram(const QString& fileName) {
     lbl_ExecUO->setText(fileName);
 }
 
-void TForm1::showThemeNames(const QStringList& names) {
+void MainWindow::showThemeNames(const QStringList& names) {
     const QSignalBlocker blocker(cmb_Color);
     cmb_Color->clear();
     cmb_Color->addItems(names);
 }
 
-void TForm1::showSelectedTheme(int index) {
+void MainWindow::showSelectedTheme(int index) {
     const QSignalBlocker blocker(cmb_Color);
     cmb_Color->setCurrentIndex(index);
 }
