@@ -243,6 +243,15 @@ void compressStrip(const QImage& image, int level, const Strip& strip, bool firs
     result.crc = crcOf(data, result.length, crcOf(reinterpret_cast<const uint8_t*>("IDAT"), 4));
 }
 
+// Room for a strip's compressed bytes. Incompressible rows become stored
+// blocks of at most 16 KiB with our memory level, which can exceed zlib's
+// compressedBound (made for its default window): this is deflateBound's
+// bound for any window and memory level, plus the stream header of the first
+// strip and the flush marker that ends each strip.
+size_t stripRoom(size_t input) {
+    return input + ((input + 7) >> 3) + ((input + 63) >> 6) + 5 + 2 + 16;
+}
+
 // Lays the strips out: rows shared evenly, each strip's chunk room after the last.
 std::vector<Strip> planStrips(const QImage& image, int strips, size_t start) {
     const size_t rowSize = size_t(image.width()) * 3 + 1;
@@ -253,7 +262,7 @@ std::vector<Strip> planStrips(const QImage& image, int strips, size_t start) {
         strip.firstRow = int(qint64(image.height()) * s / strips);
         strip.endRow = int(qint64(image.height()) * (s + 1) / strips);
         strip.input = size_t(strip.endRow - strip.firstRow) * rowSize;
-        strip.capacity = compressedBound(strip.input);
+        strip.capacity = stripRoom(strip.input);
         strip.slot = at;
         at += kChunkOverhead + strip.capacity + 4;  // the last one also holds the Adler-32
     }

@@ -154,6 +154,12 @@ private slots:
         // Rows longer than a 16 KiB window: the encoder keeps zlib's full window.
         QTest::newRow("rows wider than 16 KiB") << noise(6000, 4) << 2 << 2;
         QTest::newRow("chosen by the encoder") << screenLike(800, 600) << 0 << 0;
+        // Nothing to compress: stored blocks, larger than zlib's bound for its default window.
+        // Nothing to compress: stored blocks, which can take more room than
+        // zlib's bound for its default window.
+        const QImage incompressible = noise(3200, 1080);
+        for (int strips : {1, 2, 16, 64})
+            QTest::addRow("incompressible desktop, %d strips", strips) << incompressible << strips << 2;
     }
     // Exactly the pixels, a well-formed file, one zlib stream at the level's class.
     void decodesToInput() {
