@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <thread>
 
 using Stats::figure;
@@ -41,7 +42,17 @@ std::vector<Picture> pictures(const Args& a) {
         return all;
     }
     const std::string only = a.get("scene", "photo,game,text");
-    const auto wanted = [&](const std::string& name) { return only == "all" || only.find(name) != std::string::npos; };
+    const auto wanted = [&](const std::string& name) {
+        if (only == "all")
+            return true;
+        for (size_t at = 0; at <= only.size();) {
+            const size_t comma = std::min(only.find(',', at), only.size());
+            if (only.compare(at, comma - at, name) == 0)
+                return true;
+            at = comma + 1;
+        }
+        return false;
+    };
     if (wanted("photo"))
         all.push_back({"photo", makeBackground(w, h)});
     if (wanted("game"))
@@ -200,4 +211,36 @@ int runEncode(const Args& a) {
         measure(picture, a);
     }
     return 0;
+}
+
+void printEncodeSummary(const std::map<std::string, double>& v) {
+    const auto at = [&](const std::string& key) {
+        const auto it = v.find(key);
+        return it == v.end() ? -1.0 : it->second;
+    };
+    bool header = false;
+    for (const char* scene : {"photo", "game", "text"}) {
+        const std::string tag = std::string(scene) + ".3840x2160";
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        const std::string many = "-t" + std::to_string(cores) + ".", one = "-t1.";
+        const double ours = at("encode.png-7" + many + "ms." + tag), zlib = at("encode.zlib-7" + many + "ms." + tag);
+        const double libpng = at("encode.libpng-7.bytes." + tag);
+        if (ours < 0 || zlib < 0 || libpng <= 0)
+            continue;
+        if (!header)
+            std::printf("PNG encoders in memory, 3840x2160: libdeflate strips (shipped) against zlib strips (before)\n"
+                        "  %-6s %21s %21s %16s %18s\n",
+                        "", "ours: wall (CPU) ms", "zlib: wall (CPU) ms", "ours/zlib wall", "size / libpng 7");
+        header = true;
+        const double oursCpu = at("encode.png-7" + many + "cpums." + tag), zlibCpu = at("encode.zlib-7" + many + "cpums." + tag);
+        std::printf("  %-6s %12.0f (%5.0f) %12.0f (%5.0f) %15.2fx %8.4fx/%.4fx\n", scene, ours, oursCpu, zlib, zlibCpu,
+                    ours / zlib, at("encode.png-7" + many + "bytes." + tag) / libpng,
+                    at("encode.zlib-7" + many + "bytes." + tag) / libpng);
+        std::printf("  %-6s %12.0f (%5.0f) %12.0f (%5.0f) %15.2fx   (one thread)\n", "", at("encode.png-7" + one + "ms." + tag),
+                    at("encode.png-7" + one + "cpums." + tag), at("encode.zlib-7" + one + "ms." + tag),
+                    at("encode.zlib-7" + one + "cpums." + tag),
+                    at("encode.png-7" + one + "ms." + tag) / at("encode.zlib-7" + one + "ms." + tag));
+    }
+    if (header)
+        std::printf("\n");
 }

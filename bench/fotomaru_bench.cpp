@@ -549,6 +549,7 @@ int runSummary(const Args& a) {
         }
         std::printf("\n");
     }
+    printEncodeSummary(v);
     if (has("count.ms.10000"))
         std::printf("CountImages: %.1f ms for 10,000 files (1,000: %.1f ms; 3,000: %.1f ms; 10,000 take %.1fx the "
                     "time of 1,000)\n",
