@@ -86,7 +86,8 @@ PngEncodeOptions split(int strips, int threads) {
 // The encoders to compare. By default: the shipped encoder on the machine's
 // cores and on one thread, the zlib strip encoder alike, JPEG. --levels and
 // --strips add libdeflate at those levels and strip counts (0: the encoder's
-// own choice; 1: one call on the whole image), each on every --threads count.
+// own choice; 1: one call on the whole image, up to the strip size libdeflate is
+// held to), each on every --threads count.
 std::vector<Way> ways(const Args& a) {
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const std::vector<int> threads = a.getInts("threads", {cores, 1});

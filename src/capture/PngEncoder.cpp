@@ -33,6 +33,9 @@ constexpr size_t kChunkOverhead = 12;  // length, type, CRC
 constexpr size_t kIendSize = 12;
 // Each strip is one IDAT chunk, whose length must stay below 2^31.
 constexpr size_t kMaxStripInput = size_t(1) << 30;
+// libdeflate takes a strip's filtered rows whole, so they are held in memory
+// at once: a 4K desktop on one core is four strips rather than one of 25 MB.
+constexpr size_t kMaxLibdeflateStripInput = size_t(8) << 20;
 // Below this many filtered bytes, threads cost more than they save.
 constexpr size_t kParallelFrom = size_t(512) << 10;
 // More strips than cores, so that a core another program holds up does not
@@ -78,13 +81,13 @@ std::vector<Strip> planStrips(const QImage& image, int strips, size_t start) {
     return plan;
 }
 
-int chooseStrips(const QImage& image, const PngEncodeOptions& options, int threads) {
+int chooseStrips(const QImage& image, const PngEncodeOptions& options, int threads, size_t maxStripInput) {
     const size_t total = pngFilteredSize(image, 0, image.height());
     int strips = options.strips > 0 ? options.strips
                  : (total < kParallelFrom || threads == 1) ? 1
                                                            : threads * kStripsPerThread;
     const size_t perRow = size_t(image.width()) * 3 + 1;
-    const size_t rowsPerStrip = std::max<size_t>(1, kMaxStripInput / perRow);
+    const size_t rowsPerStrip = std::max<size_t>(1, maxStripInput / perRow);
     strips = int(std::max<qint64>(strips, qint64((size_t(image.height()) + rowsPerStrip - 1) / rowsPerStrip)));
     return std::clamp(strips, 1, image.height());
 }
@@ -134,7 +137,8 @@ size_t joinStrips(const std::vector<Strip>& plan, const std::vector<PngStripResu
 QByteArray writePng(const QImage& image, const PngEncodeOptions& options, PngDeflater deflater, int deflaterLevel) {
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     const int threads = options.threads > 0 ? options.threads : cores;
-    const int strips = chooseStrips(image, options, threads);
+    const bool zlib = deflater == PngDeflater::Zlib;
+    const int strips = chooseStrips(image, options, threads, zlib ? kMaxStripInput : kMaxLibdeflateStripInput);
     const std::vector<Strip> plan = planStrips(image, strips, kSignatureSize + kIhdrSize);
     const Strip& lastStrip = plan.back();
     const size_t capacity = lastStrip.slot + kChunkOverhead + lastStrip.capacity + 4 + kIendSize;
@@ -143,7 +147,6 @@ QByteArray writePng(const QImage& image, const PngEncodeOptions& options, PngDef
     QByteArray png(qsizetype(capacity), Qt::Uninitialized);
     auto* out = reinterpret_cast<uint8_t*>(png.data());
 
-    const bool zlib = deflater == PngDeflater::Zlib;
     PngStripJob common;
     common.image = &image;
     common.zlibLevel = options.level;
