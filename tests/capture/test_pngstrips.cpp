@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -87,6 +88,14 @@ QByteArray inflateAll(const QByteArray& stream, qsizetype expected, bool& ended,
 QImage flat(int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(qRgb(58, 110, 165));
+    return img;
+}
+
+QImage stacked(const QImage& top, const QImage& bottom) {
+    QImage img(top.width(), top.height() + bottom.height(), QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(img.scanLine(y), y < top.height() ? top.constScanLine(y) : bottom.constScanLine(y - top.height()),
+                    size_t(img.bytesPerLine()));
     return img;
 }
 
@@ -168,6 +177,12 @@ private slots:
         QTest::newRow("very wide") << screenLike(20000, 9) << 0 << 2 << libdeflate;
         QTest::newRow("very tall") << screenLike(3, 40000) << 0 << 2 << libdeflate;
         QTest::newRow("flat colour") << flat(3840, 2160) << 0 << 2 << libdeflate;
+        // Noisy strips, which go to zlib, between and after libdeflate's.
+        QTest::newRow("noisy photograph") << photoLike(640, 480) << 4 << 2 << libdeflate;
+        QTest::newRow("screen above a noisy photograph")
+            << stacked(screenLike(640, 240), photoLike(640, 240)) << 4 << 2 << libdeflate;
+        QTest::newRow("noisy photograph above a screen")
+            << stacked(photoLike(640, 240), screenLike(640, 240)) << 4 << 2 << libdeflate;
         // The benchmark's pictures.
         QTest::newRow("landscape") << ScenePictures::landscape(1280, 720) << 0 << 2 << libdeflate;
         QTest::newRow("game scene") << ScenePictures::game(1280, 720) << 0 << 2 << libdeflate;
@@ -251,6 +266,30 @@ private slots:
         QCOMPARE(ourTypes.size(), h);
         QCOMPARE(ourTypes, theirTypes);
         QVERIFY2(ours.size() <= reference.size() * 102 / 100,
+                 qPrintable(QStringLiteral("%1 bytes, libpng %2").arg(ours.size()).arg(reference.size())));
+    }
+
+    // The benchmark's pictures and the tests' own, split as on a machine of
+    // two cores: never a larger file than libpng's own at level 7. The noisy
+    // photograph is where libdeflate's matches cost more than they save, and
+    // its strips go to zlib.
+    void noLargerThanLibpng_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::newRow("landscape") << ScenePictures::landscape(1280, 720);
+        QTest::newRow("game scene") << ScenePictures::game(1280, 720);
+        QTest::newRow("text desktop") << ScenePictures::text(1280, 720);
+        QTest::newRow("screen") << screenLike(1280, 720);
+        QTest::newRow("noisy photograph") << photoLike(1280, 720);
+        QTest::newRow("noise") << noise(1280, 720);
+    }
+    void noLargerThanLibpng() {
+        QFETCH(QImage, image);
+        PngEncodeOptions options;
+        options.threads = 2;
+        const QByteArray ours = encodePng(image, options);
+        const QByteArray reference = LibpngReference::encode(image, 7);
+        QVERIFY(!reference.isEmpty());
+        QVERIFY2(ours.size() <= reference.size(),
                  qPrintable(QStringLiteral("%1 bytes, libpng %2").arg(ours.size()).arg(reference.size())));
     }
 
