@@ -2,9 +2,10 @@
 // private X session and sums them up; each part can also be run by hand:
 //
 //   fotomaru_bench scene                 paints the deterministic background on the root window
-//   fotomaru_bench encode [--runs N] [--size WxH]
-//                                        PNG and JPEG encoders on the background image, in memory,
-//                                        against libpng's own level-7 PNG of the same pixels
+//   fotomaru_bench encode [--runs N] [--size WxH] [--scene LIST] [--threads LIST] [--levels LIST] [--strips LIST]
+//                                        PNG and JPEG encoders on the photograph, game and text
+//                                        pictures, in memory, against libpng's own level-7 PNG of
+//                                        the same pixels and the zlib strip encoder (EncodeBench.h)
 //   fotomaru_bench pipeline --format png|jpeg --dir DIR [--runs N] [--tag T]
 //                                        whole-desktop capture in this process: grab, cut, encode,
 //                                        safe write, each timed, with the memory it takes
@@ -17,6 +18,7 @@
 //                                        listing a folder of N images as the image list does
 //
 // Every result is printed for people, and as "FIGURE key value" lines for the summary.
+#include "EncodeBench.h"
 #include "Scene.h"
 #include "Stats.h"
 
@@ -24,7 +26,6 @@
 #include "capture/ImageEncoders.h"
 #include "capture/ImageFileName.h"
 #include "capture/LibpngReference.h"
-#include "capture/PngRowFilter.h"
 #include "capture/SafeFileWriter.h"
 #include "platform/DialogService.h"
 #include "platform/PlatformLoader.h"
@@ -68,47 +69,6 @@ using Stats::nowMs;
 
 namespace {
 
-struct Args {
-    std::map<std::string, std::string> options;
-    std::vector<std::pair<std::string, std::string>> cases;
-    std::vector<std::string> positional;
-    std::string get(const std::string& key, const std::string& def = {}) const {
-        auto it = options.find(key);
-        return it == options.end() ? def : it->second;
-    }
-    int getInt(const std::string& key, int def) const {
-        auto it = options.find(key);
-        return it == options.end() ? def : std::stoi(it->second);
-    }
-};
-
-Args parse(int argc, char** argv, int from) {
-    Args a;
-    for (int i = from; i < argc; ++i) {
-        const std::string s = argv[i];
-        if (s == "--case" && i + 2 < argc) {
-            a.cases.emplace_back(argv[i + 1], argv[i + 2]);
-            i += 2;
-        } else if (s.rfind("--", 0) == 0 && i + 1 < argc) {
-            a.options[s.substr(2)] = argv[++i];
-        } else {
-            a.positional.push_back(s);
-        }
-    }
-    return a;
-}
-
-QSize parseSize(const std::string& s, QSize def) {
-    const auto x = s.find('x');
-    if (x == std::string::npos)
-        return def;
-    return QSize(std::stoi(s.substr(0, x)), std::stoi(s.substr(x + 1)));
-}
-
-std::string sizeTag(const QSize& s) {
-    return std::to_string(s.width()) + "x" + std::to_string(s.height());
-}
-
 // ---------------------------------------------------------------- scene
 
 int runScene(const Args& a) {
@@ -125,97 +85,6 @@ int runScene(const Args& a) {
         return 1;
     }
     std::printf("scene: %dx%d background set\n", desktop.width(), desktop.height());
-    return 0;
-}
-
-// ---------------------------------------------------------------- encode
-
-template <typename F>
-std::vector<double> timeRuns(int runs, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double t0 = nowMs();
-        f();
-        times.push_back(nowMs() - t0);
-    }
-    return times;
-}
-
-int runEncode(const Args& a) {
-    const QSize size = parseSize(a.get("size"), QSize(3840, 2160));
-    const int runs = a.getInt("runs", 5);
-    QImage image;
-    if (!a.get("image").empty())
-        image = QImage(QString::fromStdString(a.get("image"))).convertToFormat(QImage::Format_RGB32);
-    else
-        image = makeBackground(size.width(), size.height());
-    if (!a.get("rows").empty()) {  // a band of rows "from-to", to see which content costs what
-        const std::string rows = a.get("rows");
-        const int from = std::stoi(rows.substr(0, rows.find('-'))), to = std::stoi(rows.substr(rows.find('-') + 1));
-        image = image.copy(0, from, image.width(), to - from);
-    }
-    const std::string tag = sizeTag(image.size());
-    std::printf("encode: %s image, %d runs each, turns interleaved\n", tag.c_str(), runs);
-
-    struct Way {
-        std::string name;
-        std::function<QByteArray()> encode;
-        std::vector<double> times, cpu;
-        qsizetype bytes = 0;
-    };
-    std::vector<Way> ways;
-    ways.push_back({"libpng-7", [&] { return LibpngReference::encode(image, 7); }, {}, {}, 0});
-    ways.push_back({"png-7", [&] { return encodePng(image, 7); }, {}, {}, 0});
-    ways.push_back({"png-7-1thread", [&] {
-                        PngEncodeOptions o;
-                        o.threads = 1;
-                        o.strips = 1;
-                        return encodePng(image, o);
-                    },
-                    {}, {}, 0});
-    ways.push_back({"jpeg-90", [&] { return encodeJpeg(image, 90); }, {}, {}, 0});
-    ways.push_back({"jpeg-90-1thread", [&] {
-                        JpegEncodeOptions o;
-                        o.strips = 1;
-                        return encodeJpeg(image, o);
-                    },
-                    {}, {}, 0});
-    const std::string only = a.get("only");
-    if (!only.empty())
-        std::erase_if(ways, [&](const Way& w) { return w.name.rfind(only, 0) != 0 && w.name != "libpng-7"; });
-    for (int r = 0; r < runs; ++r) {
-        for (Way& w : ways) {
-            const double c0 = Stats::cpuMs(), t0 = nowMs();
-            const QByteArray bytes = w.encode();
-            w.times.push_back(nowMs() - t0);
-            w.cpu.push_back(Stats::cpuMs() - c0);
-            w.bytes = bytes.size();
-        }
-    }
-    const double libpngBytes = double(ways[0].bytes), libpngMs = median(ways[0].times);
-    std::printf("  %-16s %10s %8s %10s %12s %10s\n", "encoder", "median ms", "spread", "CPU ms", "bytes",
-                "vs libpng");
-    for (const Way& w : ways) {
-        std::printf("  %-16s %10.1f %7.0f%% %10.1f %12lld %9.4fx size %.2fx time\n", w.name.c_str(), median(w.times),
-                    Stats::spreadPercent(w.times), median(w.cpu), (long long)w.bytes, double(w.bytes) / libpngBytes,
-                    median(w.times) / libpngMs);
-        figure("encode." + w.name + ".ms." + tag, median(w.times));
-        figure("encode." + w.name + ".bytes." + tag, double(w.bytes));
-    }
-
-    // Where the PNG time goes: the rows' conversion and filter choice alone.
-    std::vector<double> filterTimes = timeRuns(runs, [&] {
-        const size_t bytes = size_t(image.width()) * 3;
-        std::vector<uint8_t> prev(bytes, 0), cur(bytes), out(bytes + 1), scratch(2 * bytes);
-        for (int y = 0; y < image.height(); ++y) {
-            PngRowFilter::rgb32ToRgb(reinterpret_cast<const uint32_t*>(image.constScanLine(y)), image.width(),
-                                     cur.data());
-            PngRowFilter::filterRow(cur.data(), prev.data(), bytes, out.data(), scratch.data());
-            std::swap(prev, cur);
-        }
-    });
-    std::printf("  rows converted and filtered (one thread): %.1f ms\n", median(filterTimes));
-    figure("encode.filter-1thread.ms." + tag, median(filterTimes));
     return 0;
 }
 
@@ -686,6 +555,7 @@ int runSummary(const Args& a) {
         }
         std::printf("\n");
     }
+    printEncodeSummary(v);
     if (has("count.ms.10000"))
         std::printf("CountImages: %.1f ms for 10,000 files (1,000: %.1f ms; 3,000: %.1f ms; 10,000 take %.1fx the "
                     "time of 1,000)\n",
@@ -701,7 +571,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string what = argv[1];
-    const Args a = parse(argc, argv, 2);
+    const Args a = parseArgs(argc, argv, 2);
     if (what == "count") {
         // The real main window, off screen: CountImages fills its list.
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks Fotomaru's captures against scrot and maim on private X sessions
-# (a 3840x2160 screen, then the two-monitor 3200x1080 desktop) and prints a
-# summary with medians and ratios. Installs what it needs and builds first.
+# (a 3840x2160 screen, then the two-monitor 3200x1080 desktop), the PNG and
+# JPEG encoders in memory on a photograph, a game scene and a desktop of text,
+# and prints a summary with medians and ratios. Installs what it needs and
+# builds first.
 # Usage: scripts/bench.sh [RUNS]      (RUNS: turns of each measurement, default 7)
 # It builds into build-bench/ (or into FOTOMARU_BUILD_DIR when set).
 # The full output goes to bench-results/ (FIGURE lines: bench-results/figures.txt).
@@ -26,6 +28,7 @@ log="$out/bench.log"
   export FOTOMARU_BENCH_OUT="$PWD/$out"
   FOTOMARU_SESSION_SCREEN=3840x2160 scripts/test-session.sh bench/session.sh "$build" 3840x2160 "$runs"
   scripts/test-session.sh bench/session.sh "$build" 3200x1080 "$runs"
+  "$build/bench/fotomaru_bench" encode --runs "$runs" --scene photo,game,text
   "$build/bench/fotomaru_bench" count --runs "$runs"
   echo "machine: $(awk '{print "load " $1 " " $2 " " $3}' /proc/loadavg) at the end"
 } 2>&1 | tee "$log" | grep -v '^FIGURE '

@@ -5,8 +5,10 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config ccache qt6-base-dev qt6-base-private-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-xkb-dev libx11-dev libx11-xcb-dev
-  libpng-dev libjpeg62-turbo-dev zlib1g-dev libpulse-dev libmpg123-dev libcanberra-dev librsvg2-bin)
-run_pkgs=(libcanberra-pulse sound-theme-freedesktop fonts-ipafont-gothic fonts-noto-cjk xvfb xauth openbox
+  libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libpulse-dev libmpg123-dev libcanberra-dev librsvg2-bin)
+# libdeflate0: the PNG encoder's deflate at run time (libdeflate-dev pulls it
+# in on a build machine; the Debian package depends on it).
+run_pkgs=(libdeflate0 libcanberra-pulse sound-theme-freedesktop fonts-ipafont-gothic fonts-noto-cjk xvfb xauth openbox
   x11-xserver-utils pulseaudio)
 test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0-bin pulseaudio-utils
   pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)

@@ -9,10 +9,12 @@
 // whole file's bytes, so that writing the file is a separate step. Both throw
 // FotomaruError with the library's reason when encoding fails.
 
-// PNG: 8-bit RGB, no alpha, no transparency chunk, not interlaced; zlib at the
-// given level (the image files use 7), row filters chosen as libpng chooses
-// them. Large images are compressed in strips on all cores (one zlib stream all
-// the same); the calling thread waits for them, no thread outlives the call.
+// PNG: 8-bit RGB, no alpha, no transparency chunk, not interlaced; deflate at
+// the given level on zlib's scale (the image files use 7), row filters chosen
+// as libpng chooses them, never a larger file than libpng's at that level on
+// our pictures. Large images are compressed in strips on all cores (one zlib
+// stream all the same); the calling thread waits for them, no thread outlives
+// the call.
 QByteArray encodePng(const QImage& image, int compressionLevel = 7);
 
 // How the PNG encoder shares its work; the defaults suit the machine, tests and

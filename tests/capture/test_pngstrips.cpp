@@ -1,10 +1,16 @@
-// The PNG encoder's strips: whatever the split, the file is one valid zlib
-// stream that decodes to exactly the input, with libpng's row filters, and
-// no larger than libpng's own file.
+// The PNG encoder's strips: whatever the split and whichever compressor
+// (libdeflate, whose strip ends the block walker rewrites, or zlib), the file
+// is one valid zlib stream that decodes to exactly the input, with libpng's
+// row filters, and no larger than libpng's own file.
+#include "platform/FotomaruError.h"
 #include "capture/ImageDecode.h"
 #include "capture/ImageEncoders.h"
+#include "capture/LandscapePicture.h"
 #include "capture/LibpngReference.h"
 #include "capture/PngRowFilter.h"
+#include "capture/PngStrips.h"
+#include "capture/ScenePictures.h"
+#include "capture/TestPictures.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -16,57 +22,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
-QImage noise(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(77);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, 0xFF000000u | (rng.generate() & 0xFFFFFFu));
-    return img;
-}
-
-// Bands that each favour another filter: flat colour, a horizontal ramp, a
-// vertical ramp, a diagonal blend, grain; then "text": dark glyph-like marks
-// on a light panel.
-QImage screenLike(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(5);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int band = y * 6 / h;
-            QRgb c;
-            switch (band) {
-            case 0: c = qRgb(30, 60, 90); break;
-            case 1: c = qRgb(x * 255 / w, 100, 255 - x * 255 / w); break;
-            case 2: c = qRgb(y * 7 % 256, y * 3 % 256, 40); break;
-            case 3: c = qRgb((x + y) % 256, (x * 2 + y) % 256, (x + 3 * y) / 2 % 256); break;
-            case 4: c = qRgb(int(rng.bounded(256)), int(rng.bounded(256)), int(rng.bounded(256))); break;
-            default: c = ((x / 3 + y / 5) % 7 == 0 && x % 9 < 6) ? qRgb(20, 20, 24) : qRgb(236, 236, 230); break;
-            }
-            img.setPixel(x, y, c);
-        }
-    }
-    return img;
-}
-
-// A noisy photograph: smooth shapes under sensor grain that differs from
-// channel to channel.
-QImage photoLike(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    QRandomGenerator rng(9);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double base = 110 + 50 * std::sin(x / 37.0) * std::cos(y / 23.0);
-            const auto ch = [&](double shift) {
-                return std::clamp(int(base + shift) + int(rng.bounded(13)) - 6, 0, 255);
-            };
-            img.setPixel(x, y, qRgb(ch(0), ch(40), ch(-40)));
-        }
-    return img;
-}
+using TestPictures::noise;
+using TestPictures::photoLike;
+using TestPictures::screenLike;
 
 struct Chunk {
     QByteArray type, data;
@@ -123,6 +85,53 @@ QByteArray inflateAll(const QByteArray& stream, qsizetype expected, bool& ended,
     return out;
 }
 
+QImage flat(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(qRgb(58, 110, 165));
+    return img;
+}
+
+QImage stacked(const QImage& top, const QImage& bottom) {
+    QImage img(top.width(), top.height() + bottom.height(), QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(img.scanLine(y), y < top.height() ? top.constScanLine(y) : bottom.constScanLine(y - top.height()),
+                    size_t(img.bytesPerLine()));
+    return img;
+}
+
+QString firstDifference(const QImage& got, const QImage& want) {
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y))
+                return QStringLiteral("pixel %1,%2 is %3, not %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got.pixel(x, y), 8, 16)
+                    .arg(want.pixel(x, y), 8, 16);
+    return QStringLiteral("the pictures differ");
+}
+
+// What pngcheck, a decoder of its own that inflates the stream too, says
+// against the file; empty when it has nothing to say.
+QString pngcheckComplaint(const QByteArray& png) {
+    const QString pngcheck = QStandardPaths::findExecutable(QStringLiteral("pngcheck"));
+    if (pngcheck.isEmpty())
+        return QStringLiteral("pngcheck is not installed (scripts/install-deps.sh test installs it)");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("strips.png"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(png) != png.size())
+        return QStringLiteral("could not write the file for pngcheck");
+    f.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(pngcheck, {QStringLiteral("-v"), path});
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("pngcheck did not finish");
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString()
+                                                                       : QString::fromLocal8Bit(p.readAll());
+}
+
 // The filter type byte of every row of a decompressed image.
 QList<int> filterTypes(const QByteArray& raw, int width, int height) {
     QList<int> types;
@@ -141,35 +150,68 @@ private slots:
         QTest::addColumn<QImage>("image");
         QTest::addColumn<int>("strips");
         QTest::addColumn<int>("threads");
-        QTest::newRow("one pixel, one strip") << noise(1, 1) << 1 << 1;
-        QTest::newRow("one pixel, asked for eight strips") << noise(1, 1) << 8 << 2;
-        QTest::newRow("one column") << noise(1, 40) << 5 << 2;
-        QTest::newRow("odd width, three strips") << noise(37, 23) << 3 << 2;
-        QTest::newRow("fewer rows than strips") << noise(53, 3) << 8 << 2;
-        QTest::newRow("one row, four strips") << noise(301, 1) << 4 << 4;
-        QTest::newRow("strips on one thread") << screenLike(211, 97) << 6 << 1;
-        QTest::newRow("more threads than strips") << screenLike(211, 97) << 2 << 8;
-        // Rows so short that the 32 KiB before a strip spans many rows.
-        QTest::newRow("narrow and tall") << screenLike(5, 3000) << 7 << 2;
-        // Rows longer than a 16 KiB window: the encoder keeps zlib's full window.
-        QTest::newRow("rows wider than 16 KiB") << noise(6000, 4) << 2 << 2;
-        QTest::newRow("chosen by the encoder") << screenLike(800, 600) << 0 << 0;
-        // Nothing to compress: stored blocks, larger than zlib's bound for its default window.
+        QTest::addColumn<int>("deflater");
+        const int libdeflate = int(PngDeflater::Libdeflate), zlib = int(PngDeflater::Zlib);
+        for (int deflater : {libdeflate, zlib}) {
+            const char* by = deflater == libdeflate ? "libdeflate" : "zlib";
+            QTest::addRow("%s: one pixel, one strip", by) << noise(1, 1) << 1 << 1 << deflater;
+            QTest::addRow("%s: one pixel, asked for eight strips", by) << noise(1, 1) << 8 << 2 << deflater;
+            QTest::addRow("%s: one column", by) << noise(1, 40) << 5 << 2 << deflater;
+            QTest::addRow("%s: odd width, three strips", by) << noise(37, 23) << 3 << 2 << deflater;
+            QTest::addRow("%s: fewer rows than strips", by) << noise(53, 3) << 8 << 2 << deflater;
+            QTest::addRow("%s: one row, four strips", by) << noise(301, 1) << 4 << 4 << deflater;
+            QTest::addRow("%s: strips on one thread", by) << screenLike(211, 97) << 6 << 1 << deflater;
+            QTest::addRow("%s: more threads than strips", by) << screenLike(211, 97) << 2 << 8 << deflater;
+            // Rows so short that the 32 KiB before a strip spans many rows.
+            QTest::addRow("%s: narrow and tall", by) << screenLike(5, 3000) << 7 << 2 << deflater;
+            // Rows longer than a 16 KiB window: zlib keeps its full window.
+            QTest::addRow("%s: rows wider than 16 KiB", by) << noise(6000, 4) << 2 << 2 << deflater;
+            QTest::addRow("%s: chosen by the encoder", by) << screenLike(800, 600) << 0 << 0 << deflater;
+        }
+        // Sizes around the strips: a strip of one row at each seam, the first
+        // image large enough to be split, rows longer than the whole window.
+        QTest::newRow("two strips of one row") << screenLike(640, 2) << 2 << 2 << libdeflate;
+        QTest::newRow("every row a strip") << photoLike(97, 64) << 64 << 2 << libdeflate;
+        QTest::newRow("just split by the encoder") << photoLike(1000, 175) << 0 << 2 << libdeflate;
+        QTest::newRow("just not split by the encoder") << photoLike(1000, 174) << 0 << 2 << libdeflate;
+        QTest::newRow("very wide") << screenLike(20000, 9) << 0 << 2 << libdeflate;
+        QTest::newRow("very tall") << screenLike(3, 40000) << 0 << 2 << libdeflate;
+        QTest::newRow("flat colour") << flat(3840, 2160) << 0 << 2 << libdeflate;
+        // Noisy strips, which go to zlib, between and after libdeflate's.
+        QTest::newRow("noisy photograph") << photoLike(640, 480) << 4 << 2 << libdeflate;
+        QTest::newRow("screen above a noisy photograph")
+            << stacked(screenLike(640, 240), photoLike(640, 240)) << 4 << 2 << libdeflate;
+        QTest::newRow("noisy photograph above a screen")
+            << stacked(photoLike(640, 240), screenLike(640, 240)) << 4 << 2 << libdeflate;
+        // The benchmark's pictures.
+        QTest::newRow("landscape") << ScenePictures::landscape(1280, 720) << 0 << 2 << libdeflate;
+        QTest::newRow("game scene") << ScenePictures::game(1280, 720) << 0 << 2 << libdeflate;
+        QTest::newRow("text desktop") << ScenePictures::text(1280, 720) << 0 << 2 << libdeflate;
         // Nothing to compress: stored blocks, which can take more room than
         // zlib's bound for its default window.
         const QImage incompressible = noise(3200, 1080);
-        for (int strips : {1, 2, 16, 64})
-            QTest::addRow("incompressible desktop, %d strips", strips) << incompressible << strips << 2;
+        for (int deflater : {libdeflate, zlib})
+            for (int strips : {1, 2, 16, 64})
+                QTest::addRow("%s: incompressible desktop, %d strips", deflater == libdeflate ? "libdeflate" : "zlib",
+                              strips)
+                    << incompressible << strips << 2 << deflater;
     }
-    // Exactly the pixels, a well-formed file, one zlib stream at the level's class.
+    // Exactly the pixels, a well-formed file (also to pngcheck), one zlib
+    // stream at the level's class.
     void decodesToInput() {
         QFETCH(QImage, image);
         QFETCH(int, strips);
         QFETCH(int, threads);
+        QFETCH(int, deflater);
         PngEncodeOptions options;
         options.strips = strips;
         options.threads = threads;
-        const QByteArray png = encodePng(image, options);
+        QByteArray png;
+        try {
+            png = encodePngWith(image, options, PngDeflater(deflater));
+        } catch (const FotomaruError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
 
         const ImageDecode::Png decoded = ImageDecode::png(png);
         QVERIFY(decoded.ok);
@@ -177,9 +219,7 @@ private slots:
         QCOMPARE(decoded.colorType, int(PNG_COLOR_TYPE_RGB));
         QCOMPARE(decoded.interlace, int(PNG_INTERLACE_NONE));
         QCOMPARE(decoded.image.size(), image.size());
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                QCOMPARE(decoded.image.pixel(x, y), image.pixel(x, y));
+        QVERIFY2(decoded.image == image, qPrintable(firstDifference(decoded.image, image)));
 
         const QList<Chunk> list = chunks(png);
         QVERIFY(!list.isEmpty());
@@ -196,6 +236,8 @@ private slots:
         QVERIFY2(ended, "the stream does not end where the data ends (checksum or a final block early)");
         QVERIFY2(consumedAll, "bytes follow the end of the stream");
         QCOMPARE(raw.size(), rawSize);
+        const QString complaint = pngcheckComplaint(png);
+        QVERIFY2(complaint.isEmpty(), qPrintable(complaint));
     }
 
     // The same filter for every row as libpng, and a file no larger than 1.02
@@ -224,6 +266,30 @@ private slots:
         QCOMPARE(ourTypes.size(), h);
         QCOMPARE(ourTypes, theirTypes);
         QVERIFY2(ours.size() <= reference.size() * 102 / 100,
+                 qPrintable(QStringLiteral("%1 bytes, libpng %2").arg(ours.size()).arg(reference.size())));
+    }
+
+    // The benchmark's pictures and the tests' own, split as on a machine of
+    // two cores: never a larger file than libpng's own at level 7. The noisy
+    // photograph is where libdeflate's matches cost more than they save, and
+    // its strips go to zlib.
+    void noLargerThanLibpng_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::newRow("landscape") << ScenePictures::landscape(1280, 720);
+        QTest::newRow("game scene") << ScenePictures::game(1280, 720);
+        QTest::newRow("text desktop") << ScenePictures::text(1280, 720);
+        QTest::newRow("screen") << screenLike(1280, 720);
+        QTest::newRow("noisy photograph") << photoLike(1280, 720);
+        QTest::newRow("noise") << noise(1280, 720);
+    }
+    void noLargerThanLibpng() {
+        QFETCH(QImage, image);
+        PngEncodeOptions options;
+        options.threads = 2;
+        const QByteArray ours = encodePng(image, options);
+        const QByteArray reference = LibpngReference::encode(image, 7);
+        QVERIFY(!reference.isEmpty());
+        QVERIFY2(ours.size() <= reference.size(),
                  qPrintable(QStringLiteral("%1 bytes, libpng %2").arg(ours.size()).arg(reference.size())));
     }
 
@@ -267,26 +333,6 @@ private slots:
             back[i] = uint8_t(out[i] + predictor);
         }
         QCOMPARE(back, row);
-    }
-
-    // pngcheck, a decoder of its own, reads a file of many strips without a complaint.
-    void pngcheckAccepts() {
-        const QString pngcheck = QStandardPaths::findExecutable(QStringLiteral("pngcheck"));
-        if (pngcheck.isEmpty())
-            QSKIP("pngcheck is not installed");
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("strips.png"));
-        PngEncodeOptions options;
-        options.strips = 9;
-        options.threads = 3;
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(encodePng(screenLike(333, 250), options));
-        f.close();
-        QProcess p;
-        p.start(pngcheck, {QStringLiteral("-v"), path});
-        QVERIFY(p.waitForFinished(20000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
     }
 };
 

@@ -141,7 +141,7 @@ private slots:
     void dependencies_data() {
         QTest::addColumn<QString>("package");
         for (const char* found : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libxcb1", "libxcb-shm0", "libpulse0",
-                                  "libmpg123-0", "libjpeg62-turbo", "libcanberra0", "zlib1g"})
+                                  "libmpg123-0", "libjpeg62-turbo", "libcanberra0", "zlib1g", "libdeflate0"})
             QTest::newRow(found) << QString::fromLatin1(found);
         for (const char* typed : {"libcanberra-pulse", "sound-theme-freedesktop", "fonts-ipafont-gothic", "qt6-base-abi"})
             QTest::newRow(typed) << QString::fromLatin1(typed);

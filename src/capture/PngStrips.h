@@ -1,0 +1,74 @@
+#pragma once
+// The inner parts of the PNG encoder (PngEncoder.cpp): the strips an image is
+// cut into, the two ways a strip can be compressed, and, for the tests and
+// the benchmark, the encoder with the way chosen.
+#include "capture/ImageEncoders.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+
+enum class PngDeflater {
+    // zlib, each strip primed with the window before it and ended by a sync
+    // flush, so that the strips compress as one long stream would.
+    Zlib,
+    // libdeflate, each strip compressed on its own (no history before it);
+    // its final block is made non-final and byte-aligned afterwards. A strip
+    // whose sample libdeflate makes larger than libpng would goes to zlib.
+    Libdeflate,
+};
+
+// One strip's work: rows [firstRow, endRow) of the image, compressed into
+// `out`, which has `capacity` bytes of room.
+struct PngStripJob {
+    const QImage* image = nullptr;  // Format_RGB32
+    int firstRow = 0, endRow = 0;
+    bool first = false;  // writes the zlib header before its bytes
+    bool last = false;   // ends the stream; the others end on a byte boundary, not final
+    int zlibLevel = 7;   // the level the file asks for, on zlib's scale: the header says it
+    int headerWindowBits = 15;  // the window the header announces, the largest of all strips'
+    int windowBits = 15;        // the window this strip's compressor searches
+    int deflaterLevel = 7;      // the level given to the compressor
+    int zlibStrategy = -1;      // zlib's strategy; -1: chosen on a sample of the strip
+    uint8_t* out = nullptr;
+    size_t capacity = 0;
+};
+
+struct PngStripResult {
+    size_t length = 0;  // compressed bytes (with the zlib header for the first strip)
+    uint32_t adler = 1;  // Adler-32 of the strip's filtered rows
+    uint32_t crc = 0;    // of "IDAT" and the compressed bytes
+    const char* error = nullptr;
+};
+
+// The filtered bytes of rows [firstRow, endRow): each row is its filter type and its filtered bytes.
+inline size_t pngFilteredSize(const QImage& image, int firstRow, int endRow) {
+    return size_t(endRow - firstRow) * (size_t(image.width()) * 3 + 1);
+}
+
+// The two bytes of the zlib header for a stream at `level` with a window of
+// 2^windowBits bytes (the level's class tells decoders how hard we tried).
+void writeZlibHeader(int level, int windowBits, uint8_t* out);
+
+// The largest window zlib's strips need for rows of this many filtered bytes.
+int zlibStripWindowBits(size_t filteredRowSize);
+
+// Room a strip of `input` filtered bytes needs, whichever way it is compressed.
+size_t pngStripRoom(size_t input);
+
+void deflateStripWithZlib(const PngStripJob& job, PngStripResult& result);
+void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result);
+
+// Whether libdeflate makes a strip no larger than libpng would (zlib at the
+// file's level with Z_FILTERED), judged on a sample of its rows.
+bool libdeflateSuits(const PngStripJob& job);
+
+// zlib's raw deflate of `size` bytes at once; SIZE_MAX when zlib fails.
+size_t zlibCompressedSize(const uint8_t* data, size_t size, int level, int windowBits, int strategy);
+
+// The encoder with the compressor chosen; deflaterLevel is the compressor's
+// own level (libdeflate's scale runs from 0 to 12), -1 for the one that the
+// file's level maps to.
+QByteArray encodePngWith(const QImage& image, const PngEncodeOptions& options, PngDeflater deflater,
+                         int deflaterLevel = -1);
