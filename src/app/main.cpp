@@ -1,6 +1,7 @@
 // Process entry: one instance per desktop session (X display); the first
 // creates the main window, the random-sound dialog and the rename dialog, in
 // that order.
+#include "app/AppPaths.h"
 #include "app/FotomaruApplication.h"
 #include "app/TForm1.h"
 #include "library/TForm5.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     setupApplicationLook();
 
     const QString executable = QCoreApplication::applicationFilePath();
+    // An installed copy's folders are made on first use; should that fail,
+    // the first write of the settings says so.
+    AppPaths::createUserFolders(executable);
     PlatformServices platform = loadPlatform(executable);
     app.setErrorBox(&platform.dialogs());
 
