@@ -1,6 +1,6 @@
 // Process entry: one instance per desktop session (X display); the first
-// creates the main window (which makes the random-sound dialog), then the
-// rename dialog.
+// puts the program together (see ProgramAssembly) and shows its main window.
+#include "app/AppPaths.h"
 #include "app/FotomaruApplication.h"
 #include "app/MainWindow.h"
 #include "app/ProgramAssembly.h"
@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     setupApplicationLook();
 
     const QString executable = QCoreApplication::applicationFilePath();
+    // An installed copy's folders are made on first use; should that fail,
+    // the first write of the settings says so.
+    AppPaths::createUserFolders(executable);
     PlatformServices platform = loadPlatform(executable);
     app.setErrorBox(&platform.dialogs());
 
