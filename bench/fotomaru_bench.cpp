@@ -28,10 +28,13 @@
 #include "capture/LibpngReference.h"
 #include "capture/SafeFileWriter.h"
 #include "platform/DialogService.h"
-#include "platform/ScreenGrabber.h"
+#include "platform/PlatformLoader.h"
+#include "platform/X11ScreenGrabber.h"
 #include "app/AppPaths.h"
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
+#include "app/ProgramAssembly.h"
 #include "app/widgets/TListBox.h"
+#include "library/ImageLibrary.h"
 #include "library/ImageListing.h"
 
 #include <QDateTime>
@@ -69,7 +72,7 @@ namespace {
 // ---------------------------------------------------------------- scene
 
 int runScene(const Args& a) {
-    const QRect desktop = ScreenGrabber::desktopRect();
+    const QRect desktop = X11ScreenGrabber().desktopRect();
     if (desktop.isEmpty()) {
         std::fprintf(stderr, "scene: no X display\n");
         return 1;
@@ -99,9 +102,10 @@ int runPipeline(const Args& a) {
     qint64 fileBytes = 0;
     QImage lastFrame;
     QSize size;
+    X11ScreenGrabber screen;
     for (int r = 0; r <= runs; ++r) {  // run 0 makes the shared memory segment: reported apart
         const double t0 = nowMs();
-        const QImage snapshot = ScreenGrabber::grabDesktop();
+        const QImage snapshot = screen.grabDesktop();
         const double t1 = nowMs();
         const QImage image = cutCapture(snapshot, CaptureRect{0, 0, snapshot.width(), snapshot.height()});
         const double t2 = nowMs();
@@ -424,8 +428,9 @@ int runCount(const Args& a) {
     const int runs = a.getInt("runs", 7);
     QTemporaryDir root;
     // The program as installed in a folder of its own: settings beside the executable.
-    AppPaths::setExecutablePathForTests(root.filePath(QStringLiteral("Fotomaru")));
-    setDialogService(std::make_unique<QuietDialogs>());
+    const QString executable = root.filePath(QStringLiteral("Fotomaru"));
+    PlatformServices platform = loadPlatform(QCoreApplication::applicationFilePath());
+    platform.replaceDialogs(std::make_unique<QuietDialogs>());
     std::printf("count: CountImages (the image list refilled from the folder), %d runs each\n", runs);
     std::map<int, double> medians;
     for (int files : {1000, 3000, 10000}) {
@@ -433,16 +438,17 @@ int runCount(const Args& a) {
         QDir().mkpath(dir);
         makeImageFolder(dir, files);
         {
-            QFile settings(AppPaths::settingsFilePath());
+            QFile settings(AppPaths::settingsFilePathFor(executable));
             if (!settings.open(QIODevice::WriteOnly))
                 return 1;
             settings.write("[System]\nFolder=" + dir.toUtf8() + "\n");
         }
-        TForm1 form({});
+        ProgramAssembly program(platform, executable, {});
+        auto* list = program.window().findChild<TListBox*>(QStringLiteral("lb_PicList"));
         std::vector<double> times, cpu;
         for (int r = 0; r < runs; ++r) {
             const double c0 = Stats::cpuMs(), t0 = nowMs();
-            form.CountImages();
+            program.imageLibrary().countImages();
             times.push_back(nowMs() - t0);
             cpu.push_back(Stats::cpuMs() - c0);
         }
@@ -458,15 +464,15 @@ int runCount(const Args& a) {
             const double t1 = nowMs();
             ImageListing::sortByCollation(names);
             const double t2 = nowMs();
-            form.lb_PicList->clear();
-            form.lb_PicList->addItems(names);
+            list->clear();
+            list->addItems(names);
             fill.push_back(nowMs() - t2);
             scan.push_back(t1 - t0);
             sort.push_back(t2 - t1);
         }
         std::printf("  %6d files: %.1f ms (spread %.0f%%, CPU %.1f ms), %d listed; folder passes %.1f, sort %.1f, "
                     "list box %.1f ms\n",
-                    files, median(times), Stats::spreadPercent(times), median(cpu), form.lb_PicList->count(),
+                    files, median(times), Stats::spreadPercent(times), median(cpu), list->count(),
                     median(scan), median(sort), median(fill));
         figure("count.cpums." + std::to_string(files), median(cpu));
         figure("count.ms." + std::to_string(files), median(times));

@@ -13,12 +13,13 @@
 // Needs an X display (bench/soak.sh runs it inside a private test session).
 // Exit code 0 when every capture's file is present and whole and no capture failed.
 #include "app/AppPaths.h"
-#include "app/HandlerGuard.h"
-#include "app/TForm1.h"
+#include "platform/HandlerGuard.h"
+#include "app/MainWindow.h"
+#include "app/ProgramAssembly.h"
+#include "capture/CaptureController.h"
 #include "capture/ImageDecode.h"
-#include "library/TForm5.h"
 #include "platform/DialogService.h"
-#include "sound/TForm4.h"
+#include "platform/PlatformLoader.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -159,9 +160,9 @@ int main(int argc, char** argv) {
     const QString images = work.path() + QStringLiteral("/images");
     const QString trashFiles = work.path() + QStringLiteral("/data/Trash/files");
     QDir().mkpath(images);
-    AppPaths::setExecutablePathForTests(work.path() + QStringLiteral("/Fotomaru"));
+    const QString executable = work.path() + QStringLiteral("/Fotomaru");
     {
-        QFile settings(AppPaths::settingsFilePath());
+        QFile settings(AppPaths::settingsFilePathFor(executable));
         settings.open(QIODevice::WriteOnly);
         const QStringList lines{QStringLiteral("Folder=") + images,
                                 QStringLiteral("X=500"), QStringLiteral("Y=330"), QStringLiteral("H=300"),
@@ -174,12 +175,11 @@ int main(int argc, char** argv) {
     }
     auto dialogsOwned = std::make_unique<CountingDialogs>();
     CountingDialogs* dialogsSeen = dialogsOwned.get();
-    setDialogService(std::move(dialogsOwned));
+    PlatformServices platform = loadPlatform(QCoreApplication::applicationFilePath());
+    platform.replaceDialogs(std::move(dialogsOwned));
 
-    auto* form = new TForm1(QStringList());
-    Form4 = new TForm4(form);
-    Form5 = new TForm5(form);
-    form->show();
+    auto program = std::make_unique<ProgramAssembly>(platform, executable, QStringList());
+    program->window().show();
     app.processEvents();
     dialogsSeen->messages.clear();  // the size cap's notice at start-up
 
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         while (QDateTime::currentMSecsSinceEpoch() == lastMs) {
         }
         lastMs = QDateTime::currentMSecsSinceEpoch();
-        runHandler([&] { form->Timer1Timer(); });
+        runHandler(platform.dialogs(), [&] { program->captureController().timerTick(); });
         app.processEvents();  // what the event loop does between two ticks
         if (i == 1 || i % reportEvery == 0 || i == captures) {
             const Figures fig = measure();
@@ -208,11 +208,7 @@ int main(int argc, char** argv) {
     }
     const double seconds = clock.elapsed() / 1000.0;
 
-    delete Form5;
-    Form5 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
-    delete form;
+    program.reset();
 
     // Every capture's file, in the folder or in the trash, whole.
     int present = 0, broken = 0;

@@ -1,19 +1,32 @@
 #pragma once
 #include <QString>
 
-// Where the program's own files are: the settings file beside the executable
-// and the sound folders under it.
+// Where the program's own files are: the settings file and the sound folders
+// "1".."4".
+//
+// A copy that runs from a folder of its own (a build, a copy on a USB stick)
+// keeps them beside its executable: "<executable>_ユーザー設定.ini" and
+// "<folder of the executable>/mp3". An installed copy, and any copy whose
+// folder the user cannot write, keeps them in the user's own folders instead:
+// "$XDG_CONFIG_HOME/Fotomaru/Fotomaru_ユーザー設定.ini" and
+// "$XDG_DATA_HOME/Fotomaru/mp3". A copy is installed when its executable lies
+// in a "bin" folder whose "../share/applications" holds the program's menu
+// entry, as installing the package (or `cmake --install`) puts them; the
+// program never writes into a folder of the system.
 namespace AppPaths {
 
-// Full path of the running executable.
-QString executablePath();
-// Folder of the executable, without a trailing "/".
-QString executableDir();
-// The executable's full path followed by "_ユーザー設定.ini".
-QString settingsFilePath();
+// The menu entry's file name, which marks an installed copy.
+inline constexpr char kMenuEntryName[] = "io.github.fotomaru.fotomaru.desktop";
 
-// Tests run the windows inside a test executable; they name the executable
-// path the program should act as (its settings file and sound folders follow).
-void setExecutablePathForTests(const QString& path);
+// True when the copy at `executable` keeps its files in the user's folders.
+bool usesUserFolders(const QString& executable);
+QString settingsFilePathFor(const QString& executable);
+// The folder that holds the sound folders "1".."4".
+QString soundFoldersOf(const QString& executable);
+// Creates the folders of a copy that keeps its files in the user's folders
+// (the settings file's folder and the sound folders "1".."4"), so that they
+// are there on first use; a copy that keeps them beside itself is left as it
+// is. Returns false when a folder could not be made.
+bool createUserFolders(const QString& executable);
 
 }  // namespace AppPaths

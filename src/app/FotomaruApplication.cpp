@@ -1,7 +1,7 @@
 #include "app/FotomaruApplication.h"
 
 #include "app/AppStyle.h"
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 
 #include <QFont>
 
@@ -11,8 +11,10 @@ FotomaruApplication::FotomaruApplication(int& argc, char** argv) : QApplication(
 }
 
 bool FotomaruApplication::notify(QObject* receiver, QEvent* event) {
+    if (!errorBox_)
+        return QApplication::notify(receiver, event);
     bool handled = false;
-    runHandler([&] { handled = QApplication::notify(receiver, event); });
+    runHandler(*errorBox_, [&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }
 

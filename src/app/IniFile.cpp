@@ -1,6 +1,6 @@
 #include "app/IniFile.h"
 
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "app/SettingsFileCheck.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,19 +1,17 @@
 // Process entry: one instance per desktop session (X display); the first
-// creates the main window, the random-sound dialog and the rename dialog, in
-// that order.
+// puts the program together (see ProgramAssembly) and shows its main window.
+#include "app/AppPaths.h"
 #include "app/FotomaruApplication.h"
-#include "app/TForm1.h"
-#include "library/TForm5.h"
-#include "platform/Clipboard.h"
-#include "platform/DialogService.h"
+#include "app/MainWindow.h"
+#include "app/ProgramAssembly.h"
+#include "platform/PlatformLoader.h"
+#include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
-#include "sound/TForm4.h"
 
 #include <QApplication>
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -29,7 +27,7 @@ int reportRunningElsewhere(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(displayText(text)));
     if (!display.isEmpty()) {
         QApplication app(argc, argv);
-        dialogs().showMessage(text);
+        QtDialogService().showMessage(text);
     }
     return 1;
 }
@@ -38,8 +36,8 @@ int reportRunningElsewhere(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // Keeps a copied capture pasteable after the program has ended; nothing else.
-    if (argc > 1 && std::strcmp(argv[1], Clipboard::kHolderArgument) == 0)
-        return Clipboard::runHolder(argc, argv);
+    if (const std::optional<int> helperExit = runPlatformHelperMode(argc, argv))
+        return *helperExit;
 
     SingleInstanceLock instance(instanceLockName(QStringLiteral("Fotomaru"), qgetenv("DISPLAY")));
     if (instance.heldByAnother()) {
@@ -57,18 +55,19 @@ int main(int argc, char** argv) {
     FotomaruApplication app(argc, argv);
     setupApplicationLook();
 
-    auto* mainWindow = new TForm1(QCoreApplication::arguments().mid(1));
-    setWindowClassName(mainWindow, "fotomaru", "TForm1");
-    Form4 = new TForm4(mainWindow);
-    Form5 = new TForm5(mainWindow);
+    const QString executable = QCoreApplication::applicationFilePath();
+    // An installed copy's folders are made on first use; should that fail,
+    // the first write of the settings says so.
+    AppPaths::createUserFolders(executable);
+    PlatformServices platform = loadPlatform(executable);
+    app.setErrorBox(&platform.dialogs());
 
-    mainWindow->show();
-    app.exec();
-
-    delete Form5;
-    Form5 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
-    delete mainWindow;
+    {
+        ProgramAssembly program(platform, executable, QCoreApplication::arguments().mid(1));
+        setWindowClassName(&program.window(), "fotomaru", "TForm1");
+        program.window().show();
+        app.exec();
+    }
+    app.setErrorBox(nullptr);
     return 0;
 }

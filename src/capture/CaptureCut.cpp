@@ -1,6 +1,6 @@
 #include "capture/CaptureCut.h"
 
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 
 #include <algorithm>
 #include <cstring>

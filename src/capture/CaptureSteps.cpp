@@ -4,7 +4,6 @@
 #include "platform/NativeWindow.h"
 
 #include <QThread>
-#include <QWidget>
 
 #include <memory>
 
@@ -16,36 +15,15 @@ void blockingWait(int ms) {
         QThread::msleep(ulong(ms));
 }
 
-void minimiseWindow(QWidget* window) {
-    window->setWindowState((window->windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
-}
-
-void restoreWindow(QWidget* window) {
-    window->setWindowState(window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized |
-                                                     Qt::WindowFullScreen));
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
-void showWithoutActivating(QWidget* window) {
-    if (window->isVisible())
-        return;
-    const bool before = window->testAttribute(Qt::WA_ShowWithoutActivating);
-    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    window->show();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, before);
-}
-
 QString rectangleText(int left, int top, int width, int height) {
     return QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4").arg(left).arg(top).arg(width).arg(height);
 }
 
-std::optional<QImage> markAndCut(int delayMs, QDateTime* grabbedAt) {
-    auto picker = std::make_unique<TForm2>();
+std::optional<QImage> markAndCut(ScreenGrabber& screen, OpenPickers& openPickers, int delayMs, QDateTime* grabbedAt) {
+    auto picker = std::make_unique<RegionPicker>(screen, openPickers);
     picker->grabDesktop();
     QDateTime moment = QDateTime::currentDateTime();
-    if (picker->ShowModal() != TForm2::mrOk)
+    if (picker->ShowModal() != RegionPicker::mrOk)
         return std::nullopt;
     const TRect rect = picker->FCaptureRect.normalised();
     if (delayMs > 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // Steps shared by the region picker's callers and the capture buttons.
-#include "capture/TForm2.h"
+#include "capture/RegionPicker.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -8,7 +8,7 @@
 
 #include <optional>
 
-class QWidget;
+class ScreenGrabber;
 
 namespace CaptureSteps {
 
@@ -16,12 +16,6 @@ namespace CaptureSteps {
 // minimise, a hide) reach the X server first, so the window manager acts on
 // them while we wait.
 void blockingWait(int ms);
-
-// The main window out of the picture, and back.
-void minimiseWindow(QWidget* window);
-void restoreWindow(QWidget* window);
-// Shows a hidden window without activating it; a minimised one stays minimised.
-void showWithoutActivating(QWidget* window);
 
 // The fixed rectangle as lbl_XYWH shows it: "[X]10 [Y]10 [幅]40 [高]50".
 QString rectangleText(int left, int top, int width, int height);
@@ -31,6 +25,6 @@ QString rectangleText(int left, int top, int width, int height);
 // snapshot. With delayMs > 0 the rectangle is cut from a fresh grab taken
 // that long after the marking instead. nullopt when the user cancelled.
 // `grabbedAt`, when given, receives the moment of the grab that was cut.
-std::optional<QImage> markAndCut(int delayMs, QDateTime* grabbedAt = nullptr);
+std::optional<QImage> markAndCut(ScreenGrabber& screen, OpenPickers& openPickers, int delayMs, QDateTime* grabbedAt = nullptr);
 
 }  // namespace CaptureSteps

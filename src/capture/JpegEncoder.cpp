@@ -1,4 +1,4 @@
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "capture/ImageEncoders.h"
 #include "capture/StripWorkers.h"
 

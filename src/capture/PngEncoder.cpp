@@ -9,8 +9,8 @@
 //   - each strip's bytes form one IDAT chunk, its CRC counted by the thread
 //     that compressed it.
 // The result is an ordinary PNG: one zlib stream, 8-bit RGB, not interlaced.
-#include "app/FotomaruError.h"
 #include "capture/DeflateBlockWalker.h"
+#include "platform/FotomaruError.h"
 #include "capture/ImageEncoders.h"
 #include "capture/PngStrips.h"
 #include "capture/StripWorkers.h"

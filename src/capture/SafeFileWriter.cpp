@@ -1,6 +1,6 @@
 #include "capture/SafeFileWriter.h"
 
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "platform/NoReplaceRename.h"
 
 #include <QFile>

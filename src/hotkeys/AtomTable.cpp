@@ -39,8 +39,3 @@ int AtomTable::referenceCount(uint16_t atom) const {
     const auto it = atoms_.find(atom);
     return it == atoms_.end() ? 0 : it->second.references;
 }
-
-AtomTable& globalAtoms() {
-    static AtomTable table;
-    return table;
-}

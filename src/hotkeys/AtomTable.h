@@ -27,6 +27,3 @@ private:
     };
     std::map<uint16_t, Entry> atoms_;
 };
-
-// The table shared by the whole program.
-AtomTable& globalAtoms();

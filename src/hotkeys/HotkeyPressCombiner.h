@@ -8,7 +8,7 @@
 //
 // Wiring: both backends' handlers call press() with their source; the
 // combiner's handler is the hotkey service's dispatch.
-#include "hotkeys/HotkeyGrabber.h"
+#include "platform/HotkeyGrabber.h"
 
 #include <QtGlobal>
 

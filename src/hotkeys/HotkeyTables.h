@@ -2,6 +2,8 @@
 // The fixed key list and modifier list of the three hotkeys, and the rule that
 // tells two hotkeys apart. Codes are the platform-neutral virtual-key codes and
 // MOD_ flags that the key grab backend translates.
+#include "platform/HotkeyGrabber.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,9 @@
 namespace Hotkeys {
 
 // Modifier flags as passed to the backend.
-inline constexpr unsigned ModAlt = 0x0001;
-inline constexpr unsigned ModControl = 0x0002;
-inline constexpr unsigned ModShift = 0x0004;
+inline constexpr unsigned ModAlt = HotkeyModifier::Alt;
+inline constexpr unsigned ModControl = HotkeyModifier::Control;
+inline constexpr unsigned ModShift = HotkeyModifier::Shift;
 
 struct KeyEntry {
     const char16_t* text;

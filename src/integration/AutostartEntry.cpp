@@ -1,6 +1,6 @@
 #include "integration/AutostartEntry.h"
 
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 
 #include <QDir>
 #include <QFile>

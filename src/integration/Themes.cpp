@@ -151,10 +151,10 @@ QPalette derivePalette(const BaseColours& colours) {
     return p;
 }
 
-bool trySetStyle(const QString& name) {
+bool trySetStyle(const QString& name, DialogService& dialogs) {
     const QString canonical = canonicalName(name);
     if (canonical.isEmpty()) {
-        dialogs().showMessage(QStringLiteral("スタイル '%1' が見つかりません").arg(name));
+        dialogs.showMessage(QStringLiteral("スタイル '%1' が見つかりません").arg(name));
         return false;
     }
     if (const auto colours = baseColours(canonical))

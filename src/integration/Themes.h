@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class DialogService;
+
 // The colour themes. "Windows" is the platform's own look; every other theme is
 // Qt's Fusion style with a palette derived from a few base colours (one table
 // row per theme, in Themes.cpp).
@@ -43,6 +45,6 @@ double contrastRatio(const QColor& a, const QColor& b);
 // Applies the theme to every window of the program, looking the name up with
 // letter case ignored. An unknown name shows "スタイル '<name>' が見つかりません"
 // and leaves the current look in place. Returns whether the theme was applied.
-bool trySetStyle(const QString& name);
+bool trySetStyle(const QString& name, DialogService& dialogs);
 
 }  // namespace Themes

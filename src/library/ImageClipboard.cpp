@@ -1,12 +1,10 @@
 #include "library/ImageClipboard.h"
 
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "platform/Clipboard.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 
@@ -34,9 +32,8 @@ private:
 
 }  // namespace
 
-void copyImageFileToClipboard(const QString& path) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
+void copyImageFileToClipboard(Clipboard& clipboard, const QString& path) {
+    clipboard.clear();
 
     QFile file(path);
     QByteArray bytes;
@@ -65,5 +62,5 @@ void copyImageFileToClipboard(const QString& path) {
         image.save(&out, "PNG");
     }
     // The same way as a capture's copy, so that it outlives the program too.
-    Clipboard::putImage(image, png, format == "jpeg" ? bytes : QByteArray());
+    clipboard.putImage(image, png, format == "jpeg" ? bytes : QByteArray());
 }

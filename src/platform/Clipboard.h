@@ -1,44 +1,18 @@
 #pragma once
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QImage>
-#include <QString>
 
-// The system clipboard (the X CLIPBOARD selection) for images.
-namespace Clipboard {
-
-// Puts an image on the clipboard: the one way for captures and for copies
-// from the image list. `png` is the image's PNG encoding: other programs get
-// exactly these bytes as "image/png" (nothing is encoded again per paste);
-// `jpeg`, when given (an image read from a JPEG file), is offered as
-// "image/jpeg" too; Qt programs also get the image itself. Returns false when
-// the selection could not be taken. From the first call on, the copy is kept
-// pasteable when the program ends (keepAfterExit runs when the application quits).
-bool putImage(const QImage& image, const QByteArray& png, const QByteArray& jpeg = {});
-
-// Who keeps our clipboard image once the program has ended.
-enum class Keeper {
-    Nobody,            // we do not own the clipboard (or it holds no image of ours)
-    ClipboardManager,  // a clipboard manager runs: Qt hands it our data as the program ends
-    Holder,            // a small holder process of ours serves it until another copy replaces it
+// The system clipboard, for images.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Puts an image on the clipboard: the one way for captures and for copies
+    // from the image list. `png` is the image's PNG encoding: other programs get
+    // exactly these bytes as "image/png" (nothing is encoded again per paste);
+    // `jpeg`, when given (an image read from a JPEG file), is offered as
+    // "image/jpeg" too; Qt programs also get the image itself. Returns false
+    // when the clipboard could not be taken.
+    virtual bool putImage(const QImage& image, const QByteArray& png, const QByteArray& jpeg = {}) = 0;
+    // Empties the clipboard (of whatever program held it).
+    virtual void clear() = 0;
 };
-struct KeepResult {
-    Keeper keeper = Keeper::Nobody;
-    qint64 holderPid = 0;
-};
-
-// Hands our clipboard image to whoever keeps it after the program ends (see
-// Keeper). `program` is the executable started in holder mode. Returns when the
-// holder has taken the clipboard (or after a few seconds).
-KeepResult keepAfterExit(const QString& program = QCoreApplication::applicationFilePath());
-
-// The hidden first argument that starts the executable as a clipboard holder:
-// it reads a PNG file (nothing else; its structure is checked, nothing is
-// decoded) from its standard input, takes the clipboard from the window named
-// by the second argument (only if that window still owns it), serves the bytes
-// as they are as "image/png", and ends as soon as another program takes the
-// clipboard. It reads no settings and opens no window.
-inline constexpr char kHolderArgument[] = "--fotomaru-clipboard-holder";
-int runHolder(int argc, char** argv);
-
-}  // namespace Clipboard

@@ -1,6 +1,6 @@
 #pragma once
 #include <QString>
-#include <memory>
+
 #include <optional>
 
 class QWidget;
@@ -22,12 +22,6 @@ public:
     virtual std::optional<QString> chooseFile(QWidget* owner, const QString& startFolder,
                                               const QString& filter) = 0;
 };
-
-DialogService& dialogs();
-// The service the program uses: Qt's message boxes and file dialogs.
-std::unique_ptr<DialogService> qtDialogService();
-// Replaces the service (tests); the previous one is destroyed.
-void setDialogService(std::unique_ptr<DialogService> service);
 
 // Turns the "\n\r" pairs of message texts into line breaks for display.
 QString displayText(const QString& text);

@@ -1,11 +1,10 @@
 #pragma once
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 // Starting other programs: the desktop's default handler for a file or folder
 // (xdg-open), or a program with its arguments (never through a shell string).
-// Tests swap in a recorder where the real program must not start (the game
+// Tests hand in a recorder where the real program must not start (the game
 // client, a paint program, a file manager).
 class Launcher {
 public:
@@ -17,6 +16,3 @@ public:
     virtual void startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,
                               const QStringList& environment = {}) = 0;
 };
-
-Launcher& launcher();
-void setLauncher(std::unique_ptr<Launcher> replacement);

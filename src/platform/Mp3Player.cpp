@@ -1,6 +1,6 @@
 #include "platform/Mp3Player.h"
 
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "platform/PulseOutput.h"
 
 #include <QFile>

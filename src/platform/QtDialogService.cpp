@@ -1,4 +1,4 @@
-#include "platform/DialogService.h"
+#include "platform/QtDialogService.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -24,43 +24,30 @@ void showBox(QMessageBox::Icon icon, const QString& text) {
     box.exec();
 }
 
-class QtDialogService final : public DialogService {
-public:
-    void showMessage(const QString& text) override { showBox(QMessageBox::NoIcon, text); }
-    void showError(const QString& text) override { showBox(QMessageBox::Critical, text); }
-    std::optional<QString> chooseFolder(QWidget* owner, const QString& title,
-                                        const QString& startFolder) override {
-        const QString dir = QFileDialog::getExistingDirectory(owner, title, startFolder);
-        if (dir.isEmpty())
-            return std::nullopt;
-        return dir;
-    }
-    std::optional<QString> chooseFile(QWidget* owner, const QString& startFolder,
-                                      const QString& filter) override {
-        const QString file = QFileDialog::getOpenFileName(owner, QString(), startFolder, filter);
-        if (file.isEmpty())
-            return std::nullopt;
-        return file;
-    }
-};
-
-std::unique_ptr<DialogService>& current() {
-    static std::unique_ptr<DialogService> service = qtDialogService();
-    return service;
-}
-
 }  // namespace
 
-std::unique_ptr<DialogService> qtDialogService() {
-    return std::make_unique<QtDialogService>();
+void QtDialogService::showMessage(const QString& text) {
+    showBox(QMessageBox::NoIcon, text);
 }
 
-DialogService& dialogs() {
-    return *current();
+void QtDialogService::showError(const QString& text) {
+    showBox(QMessageBox::Critical, text);
 }
 
-void setDialogService(std::unique_ptr<DialogService> service) {
-    current() = std::move(service);
+std::optional<QString> QtDialogService::chooseFolder(QWidget* owner, const QString& title,
+                                                     const QString& startFolder) {
+    const QString dir = QFileDialog::getExistingDirectory(owner, title, startFolder);
+    if (dir.isEmpty())
+        return std::nullopt;
+    return dir;
+}
+
+std::optional<QString> QtDialogService::chooseFile(QWidget* owner, const QString& startFolder,
+                                                   const QString& filter) {
+    const QString file = QFileDialog::getOpenFileName(owner, QString(), startFolder, filter);
+    if (file.isEmpty())
+        return std::nullopt;
+    return file;
 }
 
 QString displayText(const QString& text) {

@@ -1,6 +1,6 @@
 #include "platform/RootGrabber.h"
 
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,20 +2,18 @@
 #include <QImage>
 #include <QRect>
 
-// The whole virtual desktop as the X server shows it: the root window, origin
-// (0, 0), spanning every monitor, in native X pixels.
-namespace ScreenGrabber {
-
-// The virtual desktop rectangle.
-QRect desktopRect();
-// A snapshot of the whole desktop (QImage::Format_RGB32, alpha forced opaque),
-// through one MIT-SHM segment kept for the program's life (plain GetImage where
-// the server cannot share memory). Throws FotomaruError when the X server
-// cannot be reached.
-QImage grabDesktop();
-// The part of the desktop inside `area` (clipped to the desktop; a null image
-// when none of it is on the desktop): the same pixels a whole snapshot has
-// there, for a fraction of the work.
-QImage grabDesktopPart(const QRect& area);
-
-}  // namespace ScreenGrabber
+// The whole virtual desktop, spanning every monitor, in the monitors' own
+// (native) pixels: its rectangle, a snapshot of all of it, or of a part.
+class ScreenGrabber {
+public:
+    virtual ~ScreenGrabber() = default;
+    // The virtual desktop rectangle; empty when the display cannot be reached.
+    virtual QRect desktopRect() = 0;
+    // A snapshot of the whole desktop (QImage::Format_RGB32, opaque). Throws
+    // FotomaruError when the display cannot be reached.
+    virtual QImage grabDesktop() = 0;
+    // The part of the desktop inside `area` (clipped to the desktop; a null
+    // image when none of it is on the desktop): the same pixels a whole
+    // snapshot has there, for a fraction of the work.
+    virtual QImage grabDesktopPart(const QRect& area) = 0;
+};

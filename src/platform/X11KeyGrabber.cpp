@@ -1,7 +1,5 @@
 #include "platform/X11KeyGrabber.h"
 
-#include "hotkeys/HotkeyTables.h"
-
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -49,17 +47,13 @@ uint32_t keypadTwinOf(uint32_t keysym) {
 
 uint16_t x11ModifiersFor(unsigned modifiers) {
     uint16_t mask = 0;
-    if (modifiers & Hotkeys::ModShift)
+    if (modifiers & HotkeyModifier::Shift)
         mask |= XCB_MOD_MASK_SHIFT;
-    if (modifiers & Hotkeys::ModControl)
+    if (modifiers & HotkeyModifier::Control)
         mask |= XCB_MOD_MASK_CONTROL;
-    if (modifiers & Hotkeys::ModAlt)
+    if (modifiers & HotkeyModifier::Alt)
         mask |= XCB_MOD_MASK_1;
     return mask;
-}
-
-std::unique_ptr<HotkeyGrabber> HotkeyGrabber::create(Handler onHotKey) {
-    return std::make_unique<X11KeyGrabber>(std::move(onHotKey));
 }
 
 X11KeyGrabber::X11KeyGrabber(Handler onHotKey) : onHotKey_(std::move(onHotKey)) {

@@ -1,7 +1,7 @@
 #pragma once
 // Hotkeys on X11: passive key grabs on the root window, read on an own
 // connection and reported on the main thread.
-#include "hotkeys/HotkeyGrabber.h"
+#include "platform/HotkeyGrabber.h"
 #include "platform/X11Display.h"
 
 #include <QObject>

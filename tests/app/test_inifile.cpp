@@ -1,5 +1,5 @@
 // The settings file format, byte for byte.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "app/IniFile.h"
 #include "support/TestSupport.h"
 

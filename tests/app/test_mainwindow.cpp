@@ -1,7 +1,7 @@
 // The main window on a real X server with openbox: first start, stored
 // geometry, restoring every setting, "/min", the mouse-wheel rule, and the
 // editor choice from the keyboard.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/WindowGeometry.h"
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
@@ -45,27 +45,29 @@ class TestMainWindow : public QObject {
 private slots:
     void firstStartWithoutSettings() {
         FormFixture f;
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         QCOMPARE(w.size(), QSize(946, 442));
         // Centred on the primary work area's size, measured from the screen origin.
         const QRect wa = WindowGeometry::primaryWorkArea();
-        QCOMPARE(w.defaultTop(), int(std::floor(wa.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0)));
-        QCOMPARE(w.defaultLeft(), int(std::floor(wa.width() / 2.0 - WindowGeometry::kDesignedOuterWidth / 2.0)));
-        QVERIFY(waitFor([&] { return w.pos() == QPoint(w.defaultLeft(), w.defaultTop()); }));
-        QCOMPARE(w.lbl_XYWH->text(), QStringLiteral("[X]0 [Y]0 [幅]0 [高]0"));
-        QCOMPARE(w.cb_Timer->currentText(), QStringLiteral("4"));
-        QCOMPARE(w.edt_Capa->text(), QStringLiteral("100"));
-        QVERIFY(!w.edt_Capa->isEnabled());
-        QVERIFY(!w.cmb_Sound->isEnabled());
-        QVERIFY(!w.cb_Timer->isEnabled());
-        QVERIFY(!w.chk_Timer->isChecked());
-        QVERIFY(!w.Timer1->isActive());
-        QCOMPARE(w.RegistHotKeyID1 + w.RegistHotKeyID2 + w.RegistHotKeyID3, 0);
-        QCOMPARE(w.cb_PNGorJPG->currentText(), QStringLiteral("PNG"));
-        QCOMPARE(w.rdo_Editor->itemIndex(), 0);
-        QVERIFY(!w.btn_Editor->isEnabled());
-        QVERIFY(!w.btn_ExecUO->isEnabled());
-        QCOMPARE(w.sThemeName, QStringLiteral("Windows"));
+        QCOMPARE(f.program().defaultTop(), int(std::floor(wa.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0)));
+        QCOMPARE(f.program().defaultLeft(), int(std::floor(wa.width() / 2.0 - WindowGeometry::kDesignedOuterWidth / 2.0)));
+        QVERIFY(waitFor([&] { return w.pos() == QPoint(f.program().defaultLeft(), f.program().defaultTop()); }));
+        QCOMPARE(controlOf<TLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]0 [Y]0 [幅]0 [高]0"));
+        QCOMPARE(controlOf<QComboBox>(w, "cb_Timer")->currentText(), QStringLiteral("4"));
+        QCOMPARE(controlOf<TEdit>(w, "edt_Capa")->text(), QStringLiteral("100"));
+        QVERIFY(!controlOf<TEdit>(w, "edt_Capa")->isEnabled());
+        QVERIFY(!controlOf<QComboBox>(w, "cmb_Sound")->isEnabled());
+        QVERIFY(!controlOf<QComboBox>(w, "cb_Timer")->isEnabled());
+        QVERIFY(!controlOf<QCheckBox>(w, "chk_Timer")->isChecked());
+        QVERIFY(!f.intervalTimer()->isActive());
+        QCOMPARE(f.hotkeys().registrationId(CaptureWay::FixedRectangle) + f.hotkeys().registrationId(CaptureWay::MarkedRegion) +
+                     f.hotkeys().registrationId(CaptureWay::WholeDesktop),
+                 0);
+        QCOMPARE(controlOf<QComboBox>(w, "cb_PNGorJPG")->currentText(), QStringLiteral("PNG"));
+        QCOMPARE(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex(), 0);
+        QVERIFY(!controlOf<QPushButton>(w, "btn_Editor")->isEnabled());
+        QVERIFY(!controlOf<QPushButton>(w, "btn_ExecUO")->isEnabled());
+        QCOMPARE(f.themeSwitcher().themeName(), QStringLiteral("Windows"));
         QVERIFY(f.dialogs().all.isEmpty());
         // Nothing is written until something changes or the window closes.
         QVERIFY(!QFile::exists(f.install().settingsPath()));
@@ -76,40 +78,40 @@ private slots:
 
     void designedLayout() {
         FormFixture f;
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         QCOMPARE(w.windowTitle(), QStringLiteral("Fotomaru　ver.1.70　　※このアプリはサイズ変更可能です"));
         struct Place {
             QWidget* widget;
             QRect rect;
         };
         const std::vector<Place> places = {
-            {w.GroupBox1, QRect(8, 8, 383, 355)},    {w.GroupBox3, QRect(8, 369, 383, 67)},
-            {w.GroupBox2, QRect(398, 8, 267, 258)},  {w.GroupBox4, QRect(398, 272, 267, 164)},
-            {w.GroupBox7, QRect(671, 8, 267, 164)},  {w.GroupBox5, QRect(671, 178, 267, 88)},
-            {w.GroupBox6, QRect(671, 272, 267, 164)}, {w.lb_PicList, QRect(16, 78, 354, 148)},
-            {w.cb_Key1, QRect(136, 120, 120, 25)},   {w.cmb_Sound, QRect(16, 49, 198, 25)},
-            {w.btn_3Capture10, QRect(168, 28, 89, 25)}, {w.rdo_Editor, QRect(16, 261, 354, 80)},
+            {controlOf<QGroupBox>(w, "GroupBox1"), QRect(8, 8, 383, 355)},    {controlOf<QGroupBox>(w, "GroupBox3"), QRect(8, 369, 383, 67)},
+            {controlOf<QGroupBox>(w, "GroupBox2"), QRect(398, 8, 267, 258)},  {controlOf<QGroupBox>(w, "GroupBox4"), QRect(398, 272, 267, 164)},
+            {controlOf<QGroupBox>(w, "GroupBox7"), QRect(671, 8, 267, 164)},  {controlOf<QGroupBox>(w, "GroupBox5"), QRect(671, 178, 267, 88)},
+            {controlOf<QGroupBox>(w, "GroupBox6"), QRect(671, 272, 267, 164)}, {controlOf<TListBox>(w, "lb_PicList"), QRect(16, 78, 354, 148)},
+            {controlOf<QComboBox>(w, "cb_Key1"), QRect(136, 120, 120, 25)},   {controlOf<QComboBox>(w, "cmb_Sound"), QRect(16, 49, 198, 25)},
+            {controlOf<QPushButton>(w, "btn_3Capture10"), QRect(168, 28, 89, 25)}, {controlOf<TRadioGroup>(w, "rdo_Editor"), QRect(16, 261, 354, 80)},
         };
         for (const Place& p : places)
             QCOMPARE(p.widget->geometry(), p.rect);
-        QCOMPARE(w.GroupBox5->title(), QStringLiteral("[設定６] 撮影音"));
-        QVERIFY(w.GroupBox1->font().bold());
-        QVERIFY(!w.btn_Folder->font().bold());
-        QCOMPARE(w.btn_Folder->font().pixelSize(), 13);
-        QCOMPARE(w.cmb_Sound->maxVisibleItems(), 16);
-        QCOMPARE(w.cb_Timer->count(), 14);
-        QCOMPARE(w.lb_PicList->toolTip(),
+        QCOMPARE(controlOf<QGroupBox>(w, "GroupBox5")->title(), QStringLiteral("[設定６] 撮影音"));
+        QVERIFY(controlOf<QGroupBox>(w, "GroupBox1")->font().bold());
+        QVERIFY(!controlOf<QPushButton>(w, "btn_Folder")->font().bold());
+        QCOMPARE(controlOf<QPushButton>(w, "btn_Folder")->font().pixelSize(), 13);
+        QCOMPARE(controlOf<QComboBox>(w, "cmb_Sound")->maxVisibleItems(), 16);
+        QCOMPARE(controlOf<QComboBox>(w, "cb_Timer")->count(), 14);
+        QCOMPARE(controlOf<TListBox>(w, "lb_PicList")->toolTip(),
                  QStringLiteral("[左ダブルクリック] 画像表示　[右クリック] クリップボードへコピー　"
                                 "[Shift＋右クリック] 画像編集　[Shift＋左クリック] ファイル名変更"));
-        QCOMPARE(w.lbl_Folder->toolTip(), w.btn_OpenFolder->toolTip());
-        QCOMPARE(w.btn_Play->toolTipDuration(), 10000);
+        QCOMPARE(controlOf<TLabel>(w, "lbl_Folder")->toolTip(), controlOf<QPushButton>(w, "btn_OpenFolder")->toolTip());
+        QCOMPARE(controlOf<QPushButton>(w, "btn_Play")->toolTipDuration(), 10000);
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
-        QVERIFY(!w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 240000);  // recomputed at start-up
+        QVERIFY(!f.intervalTimer()->isActive());
+        QCOMPARE(f.intervalTimer()->interval(), 240000);  // recomputed at start-up
         // Tab reaches only the seven designed controls, in their order; the
         // radio group at its checked item.
-        const QList<QWidget*> tabbable = {w.edt_Capa, w.rdo_Editor->button(w.rdo_Editor->itemIndex()),
-                                          w.cb_KeyAdd1, w.cb_Key1, w.cb_KeyAdd2, w.cb_Key2, w.btn_Play};
+        const QList<QWidget*> tabbable = {controlOf<TEdit>(w, "edt_Capa"), controlOf<TRadioGroup>(w, "rdo_Editor")->button(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex()),
+                                          controlOf<QComboBox>(w, "cb_KeyAdd1"), controlOf<QComboBox>(w, "cb_Key1"), controlOf<QComboBox>(w, "cb_KeyAdd2"), controlOf<QComboBox>(w, "cb_Key2"), controlOf<QPushButton>(w, "btn_Play")};
         for (QWidget* child : w.findChildren<QWidget*>()) {
             if (child->window() == &w && (child->focusPolicy() & Qt::TabFocus))
                 QVERIFY2(tabbable.contains(child), child->metaObject()->className());
@@ -117,7 +119,7 @@ private slots:
         // The fixed layout does not move on resize.
         w.resize(500, 300);
         QTest::qWait(100);
-        QCOMPARE(w.GroupBox6->geometry(), QRect(671, 272, 267, 164));
+        QCOMPARE(controlOf<QGroupBox>(w, "GroupBox6")->geometry(), QRect(671, 272, 267, 164));
     }
 
     void storedGeometry_data() {
@@ -137,7 +139,7 @@ private slots:
         QFETCH(int, outerWidth);
         QFETCH(int, outerHeight);
         FormFixture f(lines);
-        TForm1& w = f.form();
+        MainWindow& w = f.form();
         if (pos.x() < -1000) {
             // The program places it off-screen as stored; openbox itself keeps a
             // corner of any window reachable, so only the direction is checked.
@@ -162,7 +164,7 @@ private slots:
         QSize size;
         {
             FormFixture f;
-            TForm1& w = f.form();
+            MainWindow& w = f.form();
             w.move(123, 77);
             w.resize(700, 400);
             QVERIFY(waitFor([&] { return w.pos() == QPoint(123, 77) && w.size() == QSize(700, 400); }));
@@ -198,36 +200,37 @@ private slots:
             "Unknown=kept",
         };
         FormFixture f(lines);
-        TForm1& w = f.form();
-        QVERIFY(w.blTimerSecMode);
-        QCOMPARE(w.lbl_Timer->text(), QStringLiteral("秒毎"));
-        QCOMPARE(w.lbl_Timer->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QCOMPARE(w.sImageSaveDir, folder);
-        QCOMPARE(w.lbl_Folder->text(), folder);
-        QCOMPARE(w.lbl_XYWH->text(), QStringLiteral("[X]11 [Y]22 [幅]44 [高]33"));
-        QCOMPARE(w.cb_Key1->currentText(), QStringLiteral("F1"));
-        QCOMPARE(w.cb_KeyAdd1->currentText(), QStringLiteral("Shift"));
-        QCOMPARE(w.cb_Key3->currentIndex(), -1);
-        QCOMPARE(w.cb_KeyAdd3->currentIndex(), -1);
-        QCOMPARE(w.int_cb_Key3, -1);
-        QCOMPARE(w.cb_PNGorJPG->currentText(), QStringLiteral("JPG"));
-        QCOMPARE(w.cb_Timer->currentText(), QStringLiteral("1"));
-        QVERIFY(w.chk_Timer->isChecked());
-        QVERIFY(w.Timer1->isActive());
-        QCOMPARE(w.Timer1->interval(), 1000);
-        QVERIFY(w.chk_Sound->isChecked());
-        QVERIFY(w.cmb_Sound->isEnabled());
-        QVERIFY(w.chk_Capa->isChecked());
-        QVERIFY(w.edt_Capa->isEnabled());
-        QCOMPARE(w.edt_Capa->text(), QStringLiteral("250"));
-        QVERIFY(w.cb_Key1_ToClipboard->isChecked());
-        QVERIFY(!w.cb_Key2_ToClipboard->isChecked());
-        QCOMPARE(w.rdo_Editor->itemIndex(), 1);
-        QVERIFY(w.btn_Editor->isEnabled());
-        QCOMPARE(w.lbl_Editor->text(), QStringLiteral("true"));
-        QVERIFY(w.chk_ExecUO->isChecked());
-        QVERIFY(w.btn_ExecUO->isEnabled());
-        QVERIFY(w.chF2RND1 && w.chF2RND3 && !w.chF2RND2);
+        MainWindow& w = f.form();
+        QVERIFY(f.captureController().timerInSeconds());
+        QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->text(), QStringLiteral("秒毎"));
+        QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(f.imageLibrary().imageFolder(), folder);
+        QCOMPARE(controlOf<TLabel>(w, "lbl_Folder")->text(), folder);
+        QCOMPARE(controlOf<TLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]11 [Y]22 [幅]44 [高]33"));
+        QCOMPARE(controlOf<QComboBox>(w, "cb_Key1")->currentText(), QStringLiteral("F1"));
+        QCOMPARE(controlOf<QComboBox>(w, "cb_KeyAdd1")->currentText(), QStringLiteral("Shift"));
+        QCOMPARE(controlOf<QComboBox>(w, "cb_Key3")->currentIndex(), -1);
+        QCOMPARE(controlOf<QComboBox>(w, "cb_KeyAdd3")->currentIndex(), -1);
+        QCOMPARE(f.hotkeys().selection(CaptureWay::WholeDesktop).key, -1);
+        QCOMPARE(controlOf<QComboBox>(w, "cb_PNGorJPG")->currentText(), QStringLiteral("JPG"));
+        QCOMPARE(controlOf<QComboBox>(w, "cb_Timer")->currentText(), QStringLiteral("1"));
+        QVERIFY(controlOf<QCheckBox>(w, "chk_Timer")->isChecked());
+        QVERIFY(f.intervalTimer()->isActive());
+        QCOMPARE(f.intervalTimer()->interval(), 1000);
+        QVERIFY(controlOf<QCheckBox>(w, "chk_Sound")->isChecked());
+        QVERIFY(controlOf<QComboBox>(w, "cmb_Sound")->isEnabled());
+        QVERIFY(controlOf<QCheckBox>(w, "chk_Capa")->isChecked());
+        QVERIFY(controlOf<TEdit>(w, "edt_Capa")->isEnabled());
+        QCOMPARE(controlOf<TEdit>(w, "edt_Capa")->text(), QStringLiteral("250"));
+        QVERIFY(controlOf<QCheckBox>(w, "cb_Key1_ToClipboard")->isChecked());
+        QVERIFY(!controlOf<QCheckBox>(w, "cb_Key2_ToClipboard")->isChecked());
+        QCOMPARE(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex(), 1);
+        QVERIFY(controlOf<QPushButton>(w, "btn_Editor")->isEnabled());
+        QCOMPARE(controlOf<TLabel>(w, "lbl_Editor")->text(), QStringLiteral("true"));
+        QVERIFY(controlOf<QCheckBox>(w, "chk_ExecUO")->isChecked());
+        QVERIFY(controlOf<QPushButton>(w, "btn_ExecUO")->isEnabled());
+        const auto& folders = f.captureSound().randomChoice().folders;
+        QVERIFY(folders[0] && folders[2] && !folders[1]);
         // The size cap's notice appeared while the window was being created.
         QVERIFY(f.dialogs().messages.contains(
             QStringLiteral("自動削除機能がオンになりました。\n\r消えて困る画像は保存フォルダから移動しておいてください。\n\r(削除された画像はゴミ箱に入ります)")));
@@ -247,9 +250,9 @@ private slots:
 
     void timerNumberOutOfRangeFallsBack() {
         FormFixture f(QStringList{"TimerNumber=99"});
-        QCOMPARE(f.form().cb_Timer->currentText(), QStringLiteral("4"));
-        QCOMPARE(f.form().iTimerMin, 4);
-        QCOMPARE(f.form().Timer1->interval(), 240000);
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cb_Timer")->currentText(), QStringLiteral("4"));
+        QCOMPARE(f.captureController().timerEntryValue(), 4);
+        QCOMPARE(f.intervalTimer()->interval(), 240000);
     }
 
     void unreadableSettingsShowErrorAndStillOpen() {
@@ -273,7 +276,7 @@ private slots:
         QCOMPARE(wmState(&f.form()), 1);  // shown normally first
         QTest::qWait(1500);
         QCOMPARE(wmState(&f.form()) == 3, minimised);
-        QVERIFY(!f.form().tm_Min->isActive());
+        QVERIFY(!controlOf<QTimer>(f.form(), "tm_Min")->isActive());
     }
 
     void mouseWheelRule_data() {
@@ -291,7 +294,7 @@ private slots:
         QVERIFY(box);
         box->setCurrentIndex(3);
         f.form().activateWindow();
-        f.form().btn_Play->setFocus();  // whichever control has the focus
+        controlOf<QPushButton>(f.form(), "btn_Play")->setFocus();  // whichever control has the focus
         const QPoint p = centreOnScreen(box);
         xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
         QTest::qWait(100);
@@ -310,15 +313,15 @@ private slots:
     void editorChoiceFromTheKeyboard() {
         QFETCH(int, stored);
         FormFixture fx(QStringList{QStringLiteral("EditorAppRadio=") + QString::number(stored)});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         auto press = [](const char* keys) { QCOMPARE(xdotool({QStringLiteral("key"), QLatin1String(keys)}), 0); };
         auto focusIsOn = [](QWidget* w) { return waitFor([w] { return QApplication::focusWidget() == w; }); };
-        QAbstractButton* checked = f.rdo_Editor->button(stored);
-        QAbstractButton* other = f.rdo_Editor->button(1 - stored);
+        QAbstractButton* checked = controlOf<TRadioGroup>(f, "rdo_Editor")->button(stored);
+        QAbstractButton* other = controlOf<TRadioGroup>(f, "rdo_Editor")->button(1 - stored);
         QCOMPARE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(f.winId())}), 0);
         QVERIFY(waitFor([&] { return f.isActiveWindow(); }));
-        f.cb_KeyAdd1->setFocus(Qt::OtherFocusReason);
-        QVERIFY(focusIsOn(f.cb_KeyAdd1));
+        controlOf<QComboBox>(f, "cb_KeyAdd1")->setFocus(Qt::OtherFocusReason);
+        QVERIFY(focusIsOn(controlOf<QComboBox>(f, "cb_KeyAdd1")));
 
         // Back from the next control in the tab order: the checked item, whichever it is.
         press("shift+Tab");
@@ -326,26 +329,26 @@ private slots:
         // Down from the first item, up from the second: the other item is chosen and stored.
         press(stored == 0 ? "Down" : "Up");
         QVERIFY(focusIsOn(other));
-        QVERIFY(waitFor([&] { return f.rdo_Editor->itemIndex() == 1 - stored; }));
+        QVERIFY(waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 1 - stored; }));
         QCOMPARE(fx.setting(QStringLiteral("EditorAppRadio")), QString::number(1 - stored));
-        QCOMPARE(f.btn_Editor->isEnabled(), stored == 0);
+        QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), stored == 0);
         // Tab leaves the group for the next control; Shift+Tab comes back to the new choice.
         press("Tab");
-        QVERIFY(focusIsOn(f.cb_KeyAdd1));
+        QVERIFY(focusIsOn(controlOf<QComboBox>(f, "cb_KeyAdd1")));
         press("shift+Tab");
         QVERIFY(focusIsOn(other));
         // And the arrow the other way takes the choice back.
         press(stored == 0 ? "Up" : "Down");
-        QVERIFY(waitFor([&] { return f.rdo_Editor->itemIndex() == stored; }));
+        QVERIFY(waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == stored; }));
         QCOMPARE(fx.setting(QStringLiteral("EditorAppRadio")), QString::number(stored));
-        QCOMPARE(f.btn_Editor->isEnabled(), stored == 1);
+        QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), stored == 1);
     }
 
     void soundListOpensWider() {
         FormFixture f;
         f.form().activateWindow();
         QVERIFY(waitFor([&] { return f.form().isActiveWindow(); }));
-        QVERIFY(f.form().cmb_Sound->view()->minimumWidth() >= 297);
+        QVERIFY(controlOf<QComboBox>(f.form(), "cmb_Sound")->view()->minimumWidth() >= 297);
     }
 };
 

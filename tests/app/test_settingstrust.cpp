@@ -4,7 +4,7 @@
 // with the defaults and a clear message, and the file is never written, not
 // even by the writes at close. A FIFO or a link to /dev/zero in its place does
 // not hang the start or fill the memory.
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -96,13 +96,13 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("設定ファイルを使用できません")), qPrintable(message));
         QVERIFY2(message.contains(QFileInfo(settingsPath).fileName()), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
-        QCOMPARE(f.form().cb_Timer->currentText(), QStringLiteral("4"));
-        QVERIFY(!f.form().cb_Key1_ToClipboard->isChecked());
-        QVERIFY(!f.form().chk_ExecUO->isChecked());
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cb_Timer")->currentText(), QStringLiteral("4"));
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->isChecked());
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "chk_ExecUO")->isChecked());
 
         // Changes and the close write nothing.
         f.dialogs().clear();
-        f.form().cb_Key2_ToClipboard->setChecked(true);
+        controlOf<QCheckBox>(f.form(), "cb_Key2_ToClipboard")->setChecked(true);
         f.close();
         QCOMPARE(f.dialogs().all, QStringList());
         QVERIFY(stateOf(settingsPath) == before);
@@ -120,9 +120,9 @@ private slots:
                       false);
         QCOMPARE(QFileInfo(f.install().settingsPath()).size(), size);
         QCOMPARE(f.dialogs().all, QStringList());
-        QCOMPARE(f.form().cb_Timer->currentText(), QStringLiteral("10"));
-        QVERIFY(f.form().cb_Key1_ToClipboard->isChecked());
-        f.form().cb_Key2_ToClipboard->setChecked(true);
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cb_Timer")->currentText(), QStringLiteral("10"));
+        QVERIFY(controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->isChecked());
+        controlOf<QCheckBox>(f.form(), "cb_Key2_ToClipboard")->setChecked(true);
         QCOMPARE(f.dialogs().all, QStringList());
         const QByteArray written = f.install().settingsBytes();
         QVERIFY(written.contains("\r\nToClipboard2Enabled=1\r\n"));
@@ -138,7 +138,7 @@ private slots:
         const QString path = f.install().settingsPath();
         QCOMPARE(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0);
         const FileState before = stateOf(path);
-        runHandler([&] { f.form().cb_Key2_ToClipboard->setChecked(true); });
+        runHandler(f.platform().dialogs(), [&] { controlOf<QCheckBox>(f.form(), "cb_Key2_ToClipboard")->setChecked(true); });
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().contains(QStringLiteral("65534")), qPrintable(f.dialogs().errors.first()));
         QVERIFY(stateOf(path) == before);

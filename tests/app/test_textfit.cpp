@@ -2,13 +2,12 @@
 // program really gets: the main window, the random-sound dialog and the rename
 // dialog are walked control by control (see TextFit), and a text made too long
 // is caught.
-#include "app/TForm1.h"
+#include "app/MainWindow.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TRadioGroup.h"
 #include "integration/Themes.h"
 #include "library/ImageListing.h"
-#include "library/TForm5.h"
-#include "sound/TForm4.h"
+#include "library/RenameDialog.h"
 #include "support/FormFixture.h"
 #include "support/TextFit.h"
 
@@ -68,7 +67,7 @@ class TestTextFit : public QObject {
     std::unique_ptr<TestSupport::FakeInstall> folderHolder_;
     std::unique_ptr<FormFixture> fixture_;
 
-    QList<QWidget*> windows() { return {&fixture_->form(), Form4, Form5}; }
+    QList<QWidget*> windows() { return {&fixture_->form(), fixture_->randomSoundDialog(), fixture_->renameDialog()}; }
 
     // The lines describing every text of the window that is not whole, each led by the window's name.
     static QStringList problemsIn(QWidget* window, const QList<TextFit::Placement>& placements) {
@@ -83,17 +82,17 @@ private slots:
         folderHolder_ = std::make_unique<TestSupport::FakeInstall>();
         const QString folder = folderHolder_->makeFolder(QStringLiteral("スクリーンショット"));
         fixture_ = std::make_unique<FormFixture>(longestContents(folder));
-        TForm1& w = fixture_->form();
+        MainWindow& w = fixture_->form();
         // The widest count label: a folder of many images, many gigabytes in all.
-        w.lbl_Size->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
-        for (QWidget* dialog : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form5)}) {
+        controlOf<TLabel>(w, "lbl_Size")->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
+        for (QWidget* dialog : {static_cast<QWidget*>(fixture_->randomSoundDialog()), static_cast<QWidget*>(fixture_->renameDialog())}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
         }
     }
     void cleanupTestCase() {
-        Form4->hide();
-        Form5->hide();
+        fixture_->randomSoundDialog()->hide();
+        fixture_->renameDialog()->hide();
         fixture_.reset();
         folderHolder_.reset();
     }
@@ -105,7 +104,7 @@ private slots:
     }
     void everyTextIsWhole() {
         QFETCH(QString, theme);
-        QVERIFY(Themes::trySetStyle(theme));
+        QVERIFY(Themes::trySetStyle(theme, fixture_->dialogs()));
         QCoreApplication::processEvents();
         QStringList lines;
         for (QWidget* window : windows()) {
@@ -163,7 +162,7 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, control);
         QFETCH(Lengthen, lengthen);
-        QVERIFY(Themes::trySetStyle(Themes::kSystemStyle));
+        QVERIFY(Themes::trySetStyle(Themes::kSystemStyle, fixture_->dialogs()));
         QWidget* target = nullptr;
         for (QWidget* w : windows())
             if (w->objectName() == window)

@@ -3,6 +3,7 @@
 #include "capture/CaptureHelpers.h"
 #include "capture/ImageDecode.h"
 #include "platform/ColourWindow.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -36,8 +37,8 @@ class TestCapSave : public QObject {
 
     // Runs one capture with the given settings; returns the one file it wrote.
     QString capture(FormFixture& f, const QString& folder, const QString& label) {
-        f.form().tTxtScshoType = label;
-        f.form().CapSave();
+        const QString captureAs = label;
+        captureLabelled(f.captureController(), captureAs);
         const QStringList files = entries(folder);
         return files.size() == 1 ? folder + QLatin1Char('/') + files.first() : QString();
     }
@@ -65,9 +66,9 @@ private slots:
         QFETCH(QString, ext);
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
-        f.form().iCapLeft = 10, f.form().iCapTop = 10, f.form().iCapWidth = 5, f.form().iCapHeight = 5;
-        f.form().cb_PNGorJPG->setCurrentIndex(formatIndex);
+        f.imageLibrary().useFolder(folder);
+        setFixedRectangle(f.captureController(), QRect(10, 10, 5, 5));
+        controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 
         const QDateTime before = QDateTime::currentDateTime();
         const QString path = capture(f, folder, kWholeKey);
@@ -120,8 +121,8 @@ private slots:
                        QStringLiteral("W=%1").arg(rect.width()), QStringLiteral("H=%1").arg(rect.height())},
                       {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
-        QCOMPARE(f.form().iCapWidth, rect.width());
+        f.imageLibrary().useFolder(folder);
+        QCOMPARE(fixedRectangleOf(f.captureController()).width(), rect.width());
         const QString path = capture(f, folder, kFixedTimer);
         QVERIFY(!path.isEmpty());
         QVERIFY(namePattern(kFixedTimer, QStringLiteral(".png")).match(QFileInfo(path).fileName()).hasMatch());
@@ -163,9 +164,9 @@ private slots:
                        QStringLiteral("ToClipboard2Enabled=%1").arg(int(key2)),
                        QStringLiteral("ToClipboard3Enabled=%1").arg(int(key3))},
                       {}, false);
-        QCOMPARE(f.form().cb_Key3_ToClipboard->isChecked(), key3);
+        QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->isChecked(), key3);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
+        f.imageLibrary().useFolder(folder);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
         QVERIFY(!capture(f, folder, label).isEmpty());

@@ -1,10 +1,12 @@
 // CapSave when it cannot or need not save: no folder, no rectangle, an empty
 // rectangle, and a write that fails.
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
 #include "capture/CaptureHelpers.h"
 #include "capture/CaptureMessages.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
+#include "capture/CaptureController.h"
 
 #include <QCheckBox>
 #include <QtTest>
@@ -16,6 +18,14 @@ using namespace CaptureHelpers;
 
 namespace {
 const QString kWholeKey = QStringLiteral("全画面(キー)");
+
+// True when a capture reported a saved file (after which the sound plays).
+bool savedAFile(const QSignalSpy& finished) {
+    for (const QList<QVariant>& arguments : finished)
+        if (arguments.at(0).toBool())
+            return true;
+    return false;
+}
 
 // Lets the process map only `extra` more bytes while it lives, so that a
 // capture asking for gigabytes fails at once instead of filling the machine.
@@ -75,18 +85,19 @@ private slots:
             folder = f.install().settingsPath();
         else if (folderKind == "ok")
             folder = images;
-        f.form().sImageSaveDir = folder;
-        QVERIFY(f.form().chk_Timer->isChecked());
-        QVERIFY(f.form().Timer1->isActive());
+        f.imageLibrary().useFolder(folder);
+        QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
+        QVERIFY(f.intervalTimer()->isActive());
 
-        f.form().tTxtScshoType = label;
-        runHandler([&] { f.form().CapSave(); });
+        const QString captureAs = label;
+        QSignalSpy finished(&f.captureController(), &CaptureController::captureFinished);
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList{message});
         QCOMPARE(f.dialogs().messages, QStringList{message});
         QCOMPARE(entries(images), QStringList());
-        QVERIFY(!f.form().blPlaySound);
-        QCOMPARE(f.form().chk_Timer->isChecked(), !timerStopped);
-        QCOMPARE(f.form().Timer1->isActive(), !timerStopped);
+        QVERIFY(!savedAFile(finished));
+        QCOMPARE(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked(), !timerStopped);
+        QCOMPARE(f.intervalTimer()->isActive(), !timerStopped);
         QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), timerStopped ? QStringLiteral("0") : QStringLiteral("1"));
     }
 
@@ -112,12 +123,13 @@ private slots:
         QFETCH(QString, label);
         FormFixture f(rect + QStringList{QStringLiteral("TimerEnabled=1")}, {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
-        QVERIFY(f.form().Timer1->isActive());
-        f.form().tTxtScshoType = label;
+        f.imageLibrary().useFolder(folder);
+        QVERIFY(f.intervalTimer()->isActive());
+        const QString captureAs = label;
+        QSignalSpy finished(&f.captureController(), &CaptureController::captureFinished);
         {
             AddressSpaceCap cap(qint64(512) << 20);
-            runHandler([&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         }
         QCOMPARE(f.dialogs().errors, QStringList());
         QCOMPARE(f.dialogs().messages.size(), 1);
@@ -125,9 +137,9 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("撮影範囲が大きすぎます")), qPrintable(message));
         QVERIFY2(message.contains(QStringLiteral("[スクショ範囲指定]")), qPrintable(message));
         QCOMPARE(entries(folder), QStringList());
-        QVERIFY(!f.form().blPlaySound);
-        QVERIFY(!f.form().chk_Timer->isChecked());
-        QVERIFY(!f.form().Timer1->isActive());
+        QVERIFY(!savedAFile(finished));
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
+        QVERIFY(!f.intervalTimer()->isActive());
         QCOMPARE(f.setting(QStringLiteral("TimerEnabled")), QStringLiteral("0"));
     }
 
@@ -146,23 +158,24 @@ private slots:
         QFile old(folder + QStringLiteral("/2020-01-01_00-00-00_000_old.png"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
-        f.form().sImageSaveDir = folder;
-        f.form().lb_PicList->clear();
+        f.imageLibrary().useFolder(folder);
+        controlOf<TListBox>(f.form(), "lb_PicList")->clear();
 
-        f.form().tTxtScshoType = QStringLiteral("固定範囲(ボタン)");
-        runHandler([&] { f.form().CapSave(); });
+        const QString captureAs = QStringLiteral("固定範囲(ボタン)");
+        QSignalSpy finished(&f.captureController(), &CaptureController::captureFinished);
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(folder), QStringList{QStringLiteral("2020-01-01_00-00-00_000_old.png")});
-        QVERIFY(!f.form().blPlaySound);
-        QVERIFY(f.form().chk_Timer->isChecked());
+        QVERIFY(!savedAFile(finished));
+        QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
         // The list refresh belongs to the image list; where it lists the folder,
         // the capture must have run it.
-        f.form().CountImages();
-        if (f.form().lb_PicList->count() == 0)
+        f.imageLibrary().countImages();
+        if (controlOf<TListBox>(f.form(), "lb_PicList")->count() == 0)
             QSKIP("the image list does not list folders yet");
-        f.form().lb_PicList->clear();
-        runHandler([&] { f.form().CapSave(); });
-        QCOMPARE(f.form().lb_PicList->count(), 1);
+        controlOf<TListBox>(f.form(), "lb_PicList")->clear();
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
     }
 
     // A write that fails (here: a file-size limit, as a full disk would) shows
@@ -170,8 +183,8 @@ private slots:
     void writeFails() {
         FormFixture f(QStringList(), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
-        f.form().tTxtScshoType = kWholeKey;
+        f.imageLibrary().useFolder(folder);
+        const QString captureAs = kWholeKey;
 
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
@@ -179,7 +192,7 @@ private slots:
         small.rlim_cur = 200;
         auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 

@@ -1,8 +1,9 @@
 // The name of a capture: it carries the moment of the grab (not the end of a
 // long encode), and it never takes the place of an earlier capture.
 #include "capture/CaptureHelpers.h"
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "capture/ImageDecode.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QComboBox>
@@ -63,10 +64,10 @@ private slots:
         QFETCH(QString, label);
         FormFixture f(settingsFor(label, 0), {}, false);
         const QString folder = f.install().makeFolder(QStringLiteral("images"));
-        f.form().sImageSaveDir = folder;
-        f.form().tTxtScshoType = label;
+        f.imageLibrary().useFolder(folder);
+        const QString captureAs = label;
         const QDateTime before = QDateTime::currentDateTime();
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         const QDateTime after = QDateTime::currentDateTime();
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));
         const QStringList files = entries(folder);
@@ -101,9 +102,9 @@ private slots:
             file.write("earlier capture");
             earlier.append(name);
         }
-        f.form().sImageSaveDir = folder;
-        f.form().tTxtScshoType = label;
-        runHandler([&] { f.form().CapSave(); });
+        f.imageLibrary().useFolder(folder);
+        const QString captureAs = label;
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QVERIFY2(f.dialogs().all.isEmpty(), qPrintable(f.dialogs().all.join(QLatin1Char('\n'))));
         QVERIFY(QDateTime::currentDateTime() < start.addMSecs(20000));
 

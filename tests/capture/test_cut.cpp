@@ -1,5 +1,5 @@
 // Cutting the saved rectangle out of the desktop snapshot.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "capture/CaptureCut.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
 // The PNG and JPEG encoders, checked by decoding with libpng and libjpeg.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "capture/ImageDecode.h"
 #include "capture/ImageEncoders.h"
 

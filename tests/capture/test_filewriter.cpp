@@ -1,5 +1,5 @@
 // Writing image files: temporary name, flush, rename; nothing half-written left.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "capture/SafeFileWriter.h"
 #include "support/TestSupport.h"
 

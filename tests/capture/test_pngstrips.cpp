@@ -2,7 +2,7 @@
 // (libdeflate, whose strip ends the block walker rewrites, or zlib), the file
 // is one valid zlib stream that decodes to exactly the input, with libpng's
 // row filters, and no larger than libpng's own file.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "capture/ImageDecode.h"
 #include "capture/ImageEncoders.h"
 #include "capture/LandscapePicture.h"

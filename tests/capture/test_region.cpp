@@ -3,7 +3,9 @@
 // the fixed rectangle, and the cut of a marked rectangle.
 #include "capture/CaptureSteps.h"
 #include "app/widgets/TLabel.h"
-#include "capture/TForm2.h"
+#include "capture/RegionPicker.h"
+#include "platform/X11ScreenGrabber.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 #include "CaptureHelpers.h"
 #include "ImageDecode.h"
@@ -69,6 +71,8 @@ int mismatches(const QImage& image, const QPoint& origin, const std::function<QR
 
 class TestRegion : public QObject {
     Q_OBJECT
+    X11ScreenGrabber screen_;
+    OpenPickers pickers_;
 private slots:
     void initTestCase() { setRootColour(QStringLiteral("#405060")); }
 
@@ -109,21 +113,21 @@ private slots:
         // A rectangle stored before: kept on cancel. Fresh file otherwise, to see the key order.
         const QStringList before = marked ? QStringList() : QStringList{"X=1", "Y=2", "H=3", "W=4"};
         FormFixture fx(before);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         const QPoint windowCentre = form.frameGeometry().center();
-        const QString labelBefore = form.lbl_XYWH->text();
+        const QString labelBefore = controlOf<TLabel>(form, "lbl_XYWH")->text();
 
         int stateWhilePicking = -1;
         QRgb behindWindow = 0;
         Qt::CursorShape cursorWhilePicking = Qt::ArrowCursor;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             stateWhilePicking = wmState(form.winId());
             behindWindow = picker.snapshot().pixel(windowCentre);
             if (QCursor* c = QApplication::overrideCursor())
                 cursorWhilePicking = c->shape();
             xdo(script);
         });
-        form.btn_SetRectClick();
+        fx.captureController().markFixedRectangle();
 
         // The window was minimised before the grab: the snapshot shows the desktop behind it.
         QCOMPARE(stateWhilePicking, 3);
@@ -133,17 +137,17 @@ private slots:
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
 
         if (!marked) {
-            QCOMPARE(QRect(form.iCapLeft, form.iCapTop, form.iCapWidth, form.iCapHeight), QRect(1, 2, 4, 3));
-            QCOMPARE(form.lbl_XYWH->text(), labelBefore);
-            QCOMPARE(form.lbl_XYWH->text(), QStringLiteral("[X]1 [Y]2 [幅]4 [高]3"));
+            QCOMPARE(fixedRectangleOf(fx.captureController()), QRect(1, 2, 4, 3));
+            QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), labelBefore);
+            QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]1 [Y]2 [幅]4 [高]3"));
             QCOMPARE(fx.setting("X") + fx.setting("Y") + fx.setting("H") + fx.setting("W"), QStringLiteral("1234"));
             return;
         }
-        QCOMPARE(form.iCapLeft, stored.x());
-        QCOMPARE(form.iCapTop, stored.y());
-        QCOMPARE(form.iCapWidth, stored.width());
-        QCOMPARE(form.iCapHeight, stored.height());
-        QCOMPARE(form.lbl_XYWH->text(), QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4")
+        QCOMPARE(fixedRectangleOf(fx.captureController()).x(), stored.x());
+        QCOMPARE(fixedRectangleOf(fx.captureController()).y(), stored.y());
+        QCOMPARE(fixedRectangleOf(fx.captureController()).width(), stored.width());
+        QCOMPARE(fixedRectangleOf(fx.captureController()).height(), stored.height());
+        QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4")
                                             .arg(stored.x())
                                             .arg(stored.y())
                                             .arg(stored.width())
@@ -168,7 +172,7 @@ private slots:
         XWindowFacts facts;
         QImage drawn, moved, snapshotAfter;
         QImage shown;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             facts = xWindowFacts(picker.winId());
             settle();
             shown = grabRootDirect();
@@ -181,7 +185,7 @@ private slots:
             snapshotAfter = picker.snapshot();
             xdo(QStringLiteral("key Escape"));
         });
-        QVERIFY(!CaptureSteps::markAndCut(0));
+        QVERIFY(!CaptureSteps::markAndCut(screen_, pickers_, 0));
 
         QCOMPARE(facts.geometry, QRect(0, 0, 3200, 1080));
         QVERIFY(facts.overrideRedirect);
@@ -241,11 +245,11 @@ private slots:
         QVERIFY(waitFor([&] { return xFocus() == other; }));
 
         bool gotFocus = false;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             gotFocus = xFocus() == xcb_window_t(picker.winId());
             xdo(QStringLiteral("key Escape"));
         });
-        QVERIFY(!CaptureSteps::markAndCut(0));
+        QVERIFY(!CaptureSteps::markAndCut(screen_, pickers_, 0));
         QVERIFY(gotFocus);
         QVERIFY(waitFor([&] { return xFocus() == other; }));
         if (managed) {
@@ -260,7 +264,7 @@ private slots:
     void messageBoxWhilePickerOpen() {
         FormFixture fx(QStringList(), {}, false);
         bool pickerBelowBox = false, boxShown = false, pickerBackOnTop = false;
-        whenPickerOpen([&](TForm2& picker) {
+        whenPickerOpen([&](RegionPicker& picker) {
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 180"));
             QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Fotomaru"), QStringLiteral("message"), QMessageBox::Ok);
             box.setWindowModality(Qt::ApplicationModal);
@@ -272,7 +276,7 @@ private slots:
             pickerBackOnTop = waitFor([&] { return readyPicker() == &picker && xWindowFacts(picker.winId()).topmost; });
             xdo(QStringLiteral("mousemove 220 190 click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, pickers_, 0);
         QVERIFY(boxShown);
         QVERIFY(pickerBelowBox);
         QVERIFY(pickerBackOnTop);
@@ -286,12 +290,12 @@ private slots:
         FormFixture fx(QStringList(), {}, false);
         PatternWindow pattern(QRect(1800, 100, 300, 200));
         pattern.showAndWait();
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 1850 120 click 1 mousemove 1990 200 mousemove 2000 250"));
             settle();
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, pickers_, 0);
         QVERIFY(cut);
         QCOMPARE(cut->size(), QSize(150, 130));
         QCOMPARE(mismatches(*cut, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
@@ -301,26 +305,24 @@ private slots:
     // of the two monitors, with no trace of the band, under its own label.
     void eachTimeCaptureSavesMarkedPixels() {
         FormFixture fx(QStringList(), {}, false);
-        TForm1& form = fx.form();
-        form.sImageSaveDir = fx.install().makeFolder(QStringLiteral("images"));
+        fx.imageLibrary().useFolder(fx.install().makeFolder(QStringLiteral("images")));
         PatternWindow pattern(QRect(1800, 100, 300, 200));
         pattern.showAndWait();
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 1850 120 click 1 mousemove 1990 200 mousemove 2000 250"));
             settle();
             xdo(QStringLiteral("click 1"));
         });
-        form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
-        form.CropCapSave();
+        fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
 
-        const QStringList files = CaptureHelpers::entries(form.sImageSaveDir);
+        const QStringList files = CaptureHelpers::entries(fx.imageLibrary().imageFolder());
         QCOMPARE(files.size(), 1);
         QVERIFY2(CaptureHelpers::namePattern(QStringLiteral("毎回範囲指定(キー)"), QStringLiteral(".png"))
                      .match(files.first())
                      .hasMatch(),
                  qPrintable(files.first()));
         const ImageDecode::Png png =
-            ImageDecode::png(TestSupport::readFile(form.sImageSaveDir + QLatin1Char('/') + files.first()));
+            ImageDecode::png(TestSupport::readFile(fx.imageLibrary().imageFolder() + QLatin1Char('/') + files.first()));
         QVERIFY(png.ok);
         QCOMPARE(png.image.size(), QSize(150, 130));
         QCOMPARE(mismatches(png.image, {1850, 120}, [&](int x, int y) { return pattern.expected(x, y); }), 0);
@@ -335,19 +337,18 @@ private slots:
         FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=0", "X=10", "Y=10", "H=20", "W=30",
                         QStringLiteral("Folder=") + images},
                        {}, false);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         const auto timed = [&] {
             return CaptureHelpers::entries(images).filter(QStringLiteral("固定範囲(タイマー)"));
         };
         bool tickedMeanwhile = false;
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
             tickedMeanwhile = waitFor([&] { return !timed().isEmpty(); }, 3000);
             xdo(QStringLiteral("click 1"));
         });
-        form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
-        form.CropCapSave();
-        form.chk_Timer->setChecked(false);
+        fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
+        controlOf<QCheckBox>(form, "chk_Timer")->setChecked(false);
 
         QVERIFY(tickedMeanwhile);
         const QStringList own = CaptureHelpers::entries(images).filter(QStringLiteral("毎回範囲指定(キー)"));
@@ -371,22 +372,22 @@ private slots:
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         // F9: each-time hotkey, F10: whole-desktop hotkey, no modifier.
         FormFixture fx({"Key2Number=10", "Key3Number=11", QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         const auto saved = [&](const QString& label) { return CaptureHelpers::entries(images).filter(label); };
-        whenPickerOpen([&](TForm2& outer) {
+        whenPickerOpen([&](RegionPicker& outer) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
             QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
             xdo(QStringLiteral("key F10"));
             QVERIFY(waitFor([&] { return !saved(QStringLiteral("全画面(キー)")).isEmpty(); }));
             whenPickerOpen(
-                [&](TForm2&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
+                [&](RegionPicker&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
                 &outer);
             xdo(QStringLiteral("key F9"));
             QVERIFY(waitFor([&] { return !saved(QStringLiteral("毎回範囲指定(キー)")).isEmpty(); }));
             QVERIFY(waitFor([&] { return readyPicker() == &outer; }));
             xdo(QStringLiteral("click 1"));
         });
-        form.btn_CaptureClick();
+        fx.captureController().captureMarkedRegionByButton(0);
 
         QCOMPARE(CaptureHelpers::entries(images).size(), 3);
         const auto image = [&](const QString& label) {
@@ -416,7 +417,7 @@ private slots:
         QFETCH(QRgb, expected);
         setRootColour(QStringLiteral("#0000ff"));
         FormFixture fx(QStringList(), {}, false);
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2300 400"));
             settle();
             // The screen changes shortly after the second point, while the capture waits.
@@ -424,7 +425,7 @@ private slots:
                                             {"-c", "sleep 0.3; xsetroot -solid '#00ff00'"}));
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(delayMs);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, pickers_, delayMs);
         QVERIFY(waitFor([] { return (grabRootDirect().pixel(2250, 350) & 0xffffff) == 0x00ff00; }));
         setRootColour(QStringLiteral("#405060"));
         QVERIFY(cut);
@@ -439,30 +440,30 @@ private slots:
         FormFixture fx(QStringList(), {}, false);
         std::optional<QImage> inner;
         bool outerHasFocusAgain = false;
-        TForm2* outerPicker = nullptr;
-        whenPickerOpen([&](TForm2& outer) {
+        RegionPicker* outerPicker = nullptr;
+        whenPickerOpen([&](RegionPicker& outer) {
             outerPicker = &outer;
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 150"));
             QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
             whenPickerOpen(
-                [&](TForm2& second) {
+                [&](RegionPicker& second) {
                     QVERIFY(&second != outerPicker);
                     xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1"));
                 },
                 &outer);
-            inner = CaptureSteps::markAndCut(0);
+            inner = CaptureSteps::markAndCut(screen_, pickers_, 0);
             outerHasFocusAgain = waitFor([&] { return readyPicker() == &outer; }, 3000);
             QVERIFY(QApplication::overrideCursor() != nullptr);
             xdo(QStringLiteral("mousemove 400 300 click 1"));
         });
-        const std::optional<QImage> outer = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> outer = CaptureSteps::markAndCut(screen_, pickers_, 0);
         QVERIFY(inner);
         QCOMPARE(inner->size(), QSize(40, 30));
         QVERIFY(outerHasFocusAgain);
         QVERIFY(outer);
         QCOMPARE(outer->size(), QSize(300, 200));
         QVERIFY(QApplication::overrideCursor() == nullptr);
-        QVERIFY(TForm2::activePicker() == nullptr);
+        QVERIFY(pickers_.top() == nullptr);
     }
 
 };

@@ -2,7 +2,8 @@
 // on the desktop in native pixels, marks native pixels, draws its band on
 // native pixels and cuts native pixels.
 #include "capture/CaptureSteps.h"
-#include "capture/TForm2.h"
+#include "capture/RegionPicker.h"
+#include "platform/X11ScreenGrabber.h"
 #include "test_region_support.h"
 
 #include <QApplication>
@@ -31,32 +32,36 @@ private slots:
     void markingInNativePixels() {
         QFETCH(QString, script);
         QFETCH(QRect, marked);
-        auto picker = std::make_unique<TForm2>();
+        X11ScreenGrabber screen;
+        OpenPickers pickers;
+        auto picker = std::make_unique<RegionPicker>(screen, pickers);
         picker->grabDesktop();
         QRect placed;
-        whenPickerOpen([&](TForm2& p) {
+        whenPickerOpen([&](RegionPicker& p) {
             X11Display d;
             auto geo = xcbReply(xcb_get_geometry_reply(d.connection(), xcb_get_geometry(d.connection(), p.winId()), nullptr));
             if (geo)
                 placed = QRect(geo->x, geo->y, geo->width, geo->height);
             xdo(script);
         });
-        QCOMPARE(picker->ShowModal(), int(TForm2::mrOk));
+        QCOMPARE(picker->ShowModal(), int(RegionPicker::mrOk));
         QCOMPARE(placed, QRect(0, 0, 3200, 1080));
         const TRect r = picker->FCaptureRect;
         QCOMPARE(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)), marked);
     }
 
     void bandAndCutInNativePixels() {
+        X11ScreenGrabber screen;
+        OpenPickers pickers;
         const QImage before = grabRootDirect();
         QImage drawn;
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             xdo(QStringLiteral("mousemove 101 101 click 1 mousemove 301 201"));
             settle();
             drawn = grabRootDirect();
             xdo(QStringLiteral("click 1"));
         });
-        const std::optional<QImage> cut = CaptureSteps::markAndCut(0);
+        const std::optional<QImage> cut = CaptureSteps::markAndCut(screen, pickers, 0);
         QVERIFY(cut);
         QCOMPARE(cut->size(), QSize(200, 100));
         QCOMPARE(*cut, before.copy(101, 101, 200, 100));

@@ -1,10 +1,11 @@
 #pragma once
 // Helpers of the region picker and capture trigger tests: acting inside the
 // picker's modal loop, reading window state from the X server, test content.
-#include "capture/TForm2.h"
+#include "capture/RegionPicker.h"
 #include "platform/X11Display.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QPointer>
@@ -48,10 +49,20 @@ inline QPoint screenCentre(const QWidget* w) {
     return pos ? QPoint(pos->dst_x, pos->dst_y) + inWindow : w->mapToGlobal(w->rect().center());
 }
 
+// A region picker that is shown now, or null.
+inline RegionPicker* shownPicker() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<RegionPicker*>(w); p && p->isVisible())
+            return p;
+    return nullptr;
+}
+
 // A shown picker that the X server has mapped and given the keyboard focus.
-inline TForm2* readyPicker() {
-    TForm2* p = TForm2::activePicker();
-    return p && p->isVisible() && xFocus() == xcb_window_t(p->winId()) ? p : nullptr;
+inline RegionPicker* readyPicker() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<RegionPicker*>(w); p && p->isVisible() && xFocus() == xcb_window_t(p->winId()))
+            return p;
+    return nullptr;
 }
 
 // Runs `actions` inside the modal loop of the next picker that is ready (not
@@ -59,12 +70,12 @@ inline TForm2* readyPicker() {
 // that the actions run from the picker's own loop wherever it was opened. A
 // picker still open 15 s later is closed, so that a broken test fails instead
 // of hanging.
-inline void whenPickerOpen(std::function<void(TForm2&)> actions, const TForm2* shownBefore = nullptr) {
+inline void whenPickerOpen(std::function<void(RegionPicker&)> actions, const RegionPicker* shownBefore = nullptr) {
     auto* poll = new QTimer;
     poll->setInterval(20);
     const QDeadlineTimer deadline(10000);
     QObject::connect(poll, &QTimer::timeout, [poll, actions, shownBefore, deadline] {
-        TForm2* ready = readyPicker();
+        RegionPicker* ready = readyPicker();
         if (ready == shownBefore)
             ready = nullptr;
         if (!ready && !deadline.hasExpired())
@@ -73,11 +84,11 @@ inline void whenPickerOpen(std::function<void(TForm2&)> actions, const TForm2* s
         poll->deleteLater();
         if (!ready) {
             qWarning("the region picker did not open or did not get the keyboard focus");
-            if (TForm2* p = TForm2::activePicker())
+            while (RegionPicker* p = shownPicker())
                 p->close();
             return;
         }
-        QPointer<TForm2> picker = ready;
+        QPointer<RegionPicker> picker = ready;
         QTimer::singleShot(15000, picker, [picker] {
             qWarning("the region picker was still open: closed by the test");
             picker->close();

@@ -59,23 +59,23 @@ private slots:
         QElapsedTimer sinceStart;
         sinceStart.start();
         FormFixture fx(lines);
-        TForm1& form = fx.form();
-        QCOMPARE(form.cb_Timer->count(), 14);
-        QCOMPARE(form.cb_Timer->itemText(0), QStringLiteral("1"));
-        QCOMPARE(form.cb_Timer->itemText(13), QStringLiteral("300"));
-        QCOMPARE(form.cb_Timer->currentText(), entry);
-        QCOMPARE(form.iTimerMin, entry.toInt());
-        QCOMPARE(form.Timer1->isActive(), running);
-        QCOMPARE(form.Timer1->interval(), interval);
-        QCOMPARE(form.chk_Timer->isChecked(), running);
-        QCOMPARE(form.cb_Timer->isEnabled(), running);
-        QCOMPARE(form.lbl_Timer->isEnabled(), running);
-        QCOMPARE(form.lbl_TimerMinSec->isEnabled(), running);
-        QCOMPARE(form.lbl_Timer->text(), unit);
-        QCOMPARE(textColour(form.lbl_Timer) == QColor(Qt::red), unit == QStringLiteral("秒毎"));
+        MainWindow& form = fx.form();
+        QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->count(), 14);
+        QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->itemText(0), QStringLiteral("1"));
+        QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->itemText(13), QStringLiteral("300"));
+        QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->currentText(), entry);
+        QCOMPARE(fx.captureController().timerEntryValue(), entry.toInt());
+        QCOMPARE(fx.intervalTimer()->isActive(), running);
+        QCOMPARE(fx.intervalTimer()->interval(), interval);
+        QCOMPARE(controlOf<QCheckBox>(form, "chk_Timer")->isChecked(), running);
+        QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->isEnabled(), running);
+        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->isEnabled(), running);
+        QCOMPARE(controlOf<TLabel>(form, "lbl_TimerMinSec")->isEnabled(), running);
+        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), unit);
+        QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")) == QColor(Qt::red), unit == QStringLiteral("秒毎"));
         if (running) {
             // A full interval from the end of start-up (a coarse timer may come up to 5 % early).
-            const int remaining = form.Timer1->remainingTime();
+            const int remaining = fx.intervalTimer()->remainingTime();
             QVERIFY2(remaining >= interval * 95 / 100 - sinceStart.elapsed(), qPrintable(QString::number(remaining)));
             QCOMPARE(fx.setting("TimerEnabled"), QStringLiteral("1"));  // written back at start-up
         }
@@ -107,7 +107,7 @@ private slots:
         QFETCH(bool, switches);
 
         FormFixture fx(timerOn ? QStringList{"TimerEnabled=1"} : QStringList());
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         auto* label = form.findChild<QWidget*>(target);
         QVERIFY(label);
         const QPoint at = screenCentre(label);
@@ -115,26 +115,26 @@ private slots:
         const auto shiftClick = [&] {
             xdo(shift ? QStringLiteral("keydown shift ") + click + QStringLiteral(" keyup shift") : click);
         };
-        const QColor normal = textColour(form.GroupBox2);
+        const QColor normal = textColour(controlOf<QGroupBox>(form, "GroupBox2"));
 
         shiftClick();
         if (!switches) {
             settle(400);
             QVERIFY(fx.dialogs().messages.isEmpty());
-            QVERIFY(!form.blTimerSecMode);
-            QCOMPARE(form.lbl_Timer->text(), QStringLiteral("分毎"));
-            QCOMPARE(form.Timer1->interval(), 240000);
+            QVERIFY(!fx.captureController().timerInSeconds());
+            QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
+            QCOMPARE(fx.intervalTimer()->interval(), 240000);
             QVERIFY(!fx.hasSetting("blTimerSecMode"));
             return;
         }
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         QCOMPARE(fx.dialogs().messages, QStringList{TimerList::secondsModeMessage()});
         QVERIFY(fx.dialogs().messages.first().startsWith(QStringLiteral("自動スクショの単位を「秒」に変更しました。\n\r\n\r【注意】\n\r")));
-        QVERIFY(form.blTimerSecMode);
-        QCOMPARE(form.lbl_Timer->text(), QStringLiteral("秒毎"));
-        QCOMPARE(textColour(form.lbl_Timer), QColor(Qt::red));
-        QCOMPARE(form.Timer1->interval(), 4000);
-        QCOMPARE(form.Timer1->isActive(), timerOn);
+        QVERIFY(fx.captureController().timerInSeconds());
+        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("秒毎"));
+        QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")), QColor(Qt::red));
+        QCOMPARE(fx.intervalTimer()->interval(), 4000);
+        QCOMPARE(fx.intervalTimer()->isActive(), timerOn);
         QCOMPARE(fx.setting("blTimerSecMode"), QStringLiteral("1"));
         QCOMPARE(fx.setting("TimerNumber"), QStringLiteral("3"));
 
@@ -142,10 +142,10 @@ private slots:
         shiftClick();
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         QCOMPARE(fx.dialogs().messages, QStringList{QStringLiteral("自動スクショの単位を「分」に戻しました。")});
-        QVERIFY(!form.blTimerSecMode);
-        QCOMPARE(form.lbl_Timer->text(), QStringLiteral("分毎"));
-        QCOMPARE(textColour(form.lbl_Timer), normal);
-        QCOMPARE(form.Timer1->interval(), 240000);
+        QVERIFY(!fx.captureController().timerInSeconds());
+        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
+        QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")), normal);
+        QCOMPARE(fx.intervalTimer()->interval(), 240000);
         QCOMPARE(fx.setting("blTimerSecMode"), QStringLiteral("0"));
     }
 
@@ -153,27 +153,27 @@ private slots:
     // interval; choosing the same one again leaves the running count alone.
     void intervalChoice() {
         FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=3"});
-        TForm1& form = fx.form();
-        QCOMPARE(form.Timer1->interval(), 4000);
+        MainWindow& form = fx.form();
+        QCOMPARE(fx.intervalTimer()->interval(), 4000);
 
         // The user opens the list and picks "10" with the keyboard.
-        const QPoint at = screenCentre(form.cb_Timer);
+        const QPoint at = screenCentre(controlOf<QComboBox>(form, "cb_Timer"));
         xdo(QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
         settle(300);
         QElapsedTimer sinceChoice;
         sinceChoice.start();
         xdo(QStringLiteral("key Down Down Return"));
         QVERIFY(waitFor([&] { return fx.setting("TimerNumber") == QStringLiteral("5"); }));
-        QCOMPARE(form.cb_Timer->currentText(), QStringLiteral("10"));
-        QCOMPARE(form.iTimerMin, 10);
-        QCOMPARE(form.Timer1->interval(), 10000);
-        QVERIFY(form.Timer1->isActive());
-        QVERIFY(form.Timer1->remainingTime() >= 9500 - sinceChoice.elapsed());  // restarted
+        QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->currentText(), QStringLiteral("10"));
+        QCOMPARE(fx.captureController().timerEntryValue(), 10);
+        QCOMPARE(fx.intervalTimer()->interval(), 10000);
+        QVERIFY(fx.intervalTimer()->isActive());
+        QVERIFY(fx.intervalTimer()->remainingTime() >= 9500 - sinceChoice.elapsed());  // restarted
 
         QTest::qWait(3000);
-        form.cb_TimerChange();
-        QVERIFY(form.Timer1->remainingTime() < 9000);  // not restarted (a restart would give 9500 or more)
-        QCOMPARE(form.Timer1->interval(), 10000);
+        fx.captureController().chooseTimerEntry(controlOf<QComboBox>(form, "cb_Timer")->currentIndex());
+        QVERIFY(fx.intervalTimer()->remainingTime() < 9000);  // not restarted (a restart would give 9500 or more)
+        QCOMPARE(fx.intervalTimer()->interval(), 10000);
     }
 
     // In seconds mode with the first entry a fixed-rectangle capture is saved
@@ -183,9 +183,9 @@ private slots:
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({"TimerEnabled=1", "blTimerSecMode=1", "TimerNumber=0", "X=10", "Y=20", "H=20", "W=30",
                         QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         QVERIFY(waitFor([&] { return CaptureHelpers::entries(images).size() >= 2; }, 4000));
-        form.chk_Timer->setChecked(false);
+        controlOf<QCheckBox>(form, "chk_Timer")->setChecked(false);
         QCOMPARE(wmState(form.winId()), 1);
         QVERIFY(fx.dialogs().all.isEmpty());
         for (const QString& name : CaptureHelpers::entries(images)) {
@@ -231,20 +231,20 @@ private slots:
         if (rectangle)
             lines << "X=5" << "Y=5" << "H=20" << "W=30";
         FormFixture fx(lines);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         // The box stays up for 2.5 s, as a person would leave it, with the loop turning.
         bool timerOnDuringMessage = true;
         fx.dialogs().onMessage = [&](const QString&) {
-            timerOnDuringMessage = form.Timer1->isActive();
+            timerOnDuringMessage = fx.intervalTimer()->isActive();
             QTest::qWait(2500);
         };
 
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }, 3000));
         QCOMPARE(fx.dialogs().messages, QStringList{message});
         QVERIFY(!timerOnDuringMessage);
-        QVERIFY(!form.Timer1->isActive());
-        QVERIFY(!form.chk_Timer->isChecked());
-        QVERIFY(!form.cb_Timer->isEnabled() && !form.lbl_Timer->isEnabled() && !form.lbl_TimerMinSec->isEnabled());
+        QVERIFY(!fx.intervalTimer()->isActive());
+        QVERIFY(!controlOf<QCheckBox>(form, "chk_Timer")->isChecked());
+        QVERIFY(!controlOf<QComboBox>(form, "cb_Timer")->isEnabled() && !controlOf<TLabel>(form, "lbl_Timer")->isEnabled() && !controlOf<TLabel>(form, "lbl_TimerMinSec")->isEnabled());
         QCOMPARE(fx.setting("TimerEnabled"), QStringLiteral("0"));
         QTest::qWait(1500);
         QCOMPARE(fx.dialogs().messages.size(), 1);

@@ -3,6 +3,7 @@
 // buttons belonging to the one capture it was asked for.
 #include "app/widgets/TLabel.h"
 #include "capture/CaptureMessages.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 #include "CaptureHelpers.h"
 #include "ImageDecode.h"
@@ -60,8 +61,7 @@ private slots:
     }
 
     // Without a usable image folder a button shows the message at once: the
-    // window is not minimised, no picker opens, nothing waits, and no delay
-    // is left over for the next capture.
+    // window is not minimised, no picker opens and nothing waits.
     void noImageFolder() {
         QFETCH(QString, button);
         QFETCH(QString, folder);
@@ -72,7 +72,7 @@ private slots:
         else if (folder == QStringLiteral("root"))
             lines << QStringLiteral("Folder=/");
         FormFixture fx(lines);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         auto* b = form.findChild<QPushButton*>(button);
         QVERIFY(b);
 
@@ -83,7 +83,7 @@ private slots:
         fx.dialogs().onMessage = [&](const QString&) {
             msToMessage = clock.elapsed();
             stateAtMessage = wmState(form.winId());
-            pickerAtMessage = TForm2::activePicker() != nullptr;
+            pickerAtMessage = shownPicker() != nullptr;
         };
         const QPoint at = screenCentre(b);
         clock.start();
@@ -97,7 +97,6 @@ private slots:
         QVERIFY2(msToMessage < 2000, qPrintable(QString::number(msToMessage)));
         QCOMPARE(wmState(form.winId()), 1);
         QVERIFY(!form.isMinimized());
-        QCOMPARE(form.intCaptureTimer, 0);
     }
 
     void cancelledInPicker_data() {
@@ -108,32 +107,30 @@ private slots:
     }
 
     // An each-time button: the window is minimised while the user marks and
-    // comes back afterwards; Esc ends it at once, without waiting, and the
-    // delay is 0 again.
+    // comes back afterwards; Esc ends it at once, without waiting.
     void cancelledInPicker() {
         QFETCH(QString, button);
         TestSupport::FakeInstall scratch;
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
 
         int stateWhilePicking = -1;
         QElapsedTimer sinceEsc;
-        whenPickerOpen([&](TForm2&) {
+        whenPickerOpen([&](RegionPicker&) {
             stateWhilePicking = wmState(form.winId());
             sinceEsc.start();
             xdo(QStringLiteral("key Escape"));
         });
-        const std::map<QString, void (TForm1::*)()> handlers{
-            {QStringLiteral("btn_Capture"), &TForm1::btn_CaptureClick},
-            {QStringLiteral("btn_Capture3"), &TForm1::btn_Capture3Click},
-            {QStringLiteral("btn_Capture10"), &TForm1::btn_Capture10Click}};
-        (form.*handlers.at(button))();
+        // The delays of the three buttons.
+        const std::map<QString, int> delays{{QStringLiteral("btn_Capture"), 0},
+                                            {QStringLiteral("btn_Capture3"), 3000},
+                                            {QStringLiteral("btn_Capture10"), 10000}};
+        fx.captureController().captureMarkedRegionByButton(delays.at(button));
 
         QCOMPARE(stateWhilePicking, 3);
         QVERIFY(sinceEsc.isValid());
         QVERIFY2(sinceEsc.elapsed() < 2500, qPrintable(QString::number(sinceEsc.elapsed())));
-        QCOMPARE(form.intCaptureTimer, 0);
         QVERIFY(fx.dialogs().all.isEmpty());
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
         QVERIFY(QDir(images).isEmpty());
@@ -157,17 +154,19 @@ private slots:
         TestSupport::FakeInstall scratch;
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         settle(300);
         const QPoint centre = screenCentre(&form);
         // The fixed rectangle lies where the window is.
-        form.iCapLeft = centre.x() - 15, form.iCapTop = centre.y() - 10, form.iCapWidth = 30, form.iCapHeight = 20;
-        form.intCaptureTimer = delayMs;
+        setFixedRectangle(fx.captureController(), QRect(centre.x() - 15, centre.y() - 10, 30, 20));
         auto* b = form.findChild<QPushButton*>(button);
         const QPoint at = screenCentre(b);
         QElapsedTimer clock;
         clock.start();
-        xdo(QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
+        if (delayMs == 0)
+            xdo(QStringLiteral("mousemove %1 %2 click 1").arg(at.x()).arg(at.y()));
+        else  // the delayed buttons' path, with the delay shortened
+            fx.captureController().captureWholeDesktopByButton(delayMs);
         QVERIFY(waitFor([&] { return !CaptureHelpers::entries(images).isEmpty(); }));
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
         QVERIFY(clock.elapsed() >= delayMs + 400);  // two waits of 200 ms around the capture
@@ -181,7 +180,6 @@ private slots:
             QCOMPARE(image.size(), QSize(3200, 1080));
             QCOMPARE(pixelsNot(image.copy(QRect(centre - QPoint(15, 10), QSize(30, 20))), kRoot), 0);
         }
-        QCOMPARE(form.intCaptureTimer, 0);
         QVERIFY(fx.dialogs().all.isEmpty());
     }
 
@@ -204,10 +202,10 @@ private slots:
         else
             lines << "X=5" << "Y=5" << "H=20" << "W=30";
         FormFixture fx(lines);
-        TForm1& form = fx.form();
+        MainWindow& form = fx.form();
         int stateAtMessage = -1;
         fx.dialogs().onMessage = [&](const QString&) { stateAtMessage = wmState(form.winId()); };
-        form.btn_ShotRectClick();
+        fx.captureController().shootFixedRectangle();
         QCOMPARE(fx.dialogs().messages, QStringList{message});
         QCOMPARE(stateAtMessage, 3);
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
@@ -220,23 +218,21 @@ private slots:
         TestSupport::FakeInstall scratch;
         const QString images = scratch.makeFolder(QStringLiteral("images"));
         FormFixture fx({QStringLiteral("Folder=") + images});
-        TForm1& form = fx.form();
-        whenPickerOpen([&](TForm2& picker) {
+        MainWindow& form = fx.form();
+        whenPickerOpen([&](RegionPicker& picker) {
             QCOMPARE(picker.snapshot().pixel(2250, 350) & 0xffffff, 0x0000ffu);
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2300 400"));
             settle();
             QVERIFY(QProcess::startDetached(QStringLiteral("sh"), {"-c", "sleep 0.3; xsetroot -solid '#00ff00'"}));
             xdo(QStringLiteral("click 1"));
         });
-        form.intCaptureTimer = 1200;
-        form.btn_CaptureClick();
+        fx.captureController().captureMarkedRegionByButton(1200);
         QVERIFY(waitFor([] { return (TestSupport::grabRootDirect().pixel(2250, 350) & 0xffffff) == 0x00ff00; }));
         setRootColour(QStringLiteral("#306090"));
 
         const QImage image = savedImage(images, QStringLiteral("毎回範囲(ボタン)"));
         QCOMPARE(image.size(), QSize(100, 100));
         QCOMPARE(pixelsNot(image, qRgb(0, 255, 0)), 0);
-        QCOMPARE(form.intCaptureTimer, 0);
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1; }));
     }
 
@@ -246,31 +242,25 @@ private slots:
     void delayBelongsToItsCapture() {
         TestSupport::FakeInstall scratch;
         FormFixture fx({QStringLiteral("Folder=") + scratch.makeFolder(QStringLiteral("images"))});
-        TForm1& form = fx.form();
 
         qint64 nestedMs = -1;
-        int delayDuringPicker = -1;
         QElapsedTimer sinceOwnMarking;
-        whenPickerOpen([&](TForm2& outer) {
-            delayDuringPicker = form.intCaptureTimer;
-            whenPickerOpen([&](TForm2&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
+        whenPickerOpen([&](RegionPicker& outer) {
+            whenPickerOpen([&](RegionPicker&) { xdo(QStringLiteral("mousemove 300 300 click 1 mousemove 340 330 click 1")); },
                            &outer);
             QElapsedTimer nested;
             nested.start();
-            form.tTxtScshoType = QStringLiteral("毎回範囲指定(キー)");
-            form.CropCapSave();
+            fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
             nestedMs = nested.elapsed();
             QVERIFY(waitFor([&] { return readyPicker() != nullptr; }));
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 200"));
             sinceOwnMarking.start();
             xdo(QStringLiteral("click 1"));
         });
-        form.btn_Capture3Click();
+        fx.captureController().captureMarkedRegionByButton(3000);
 
-        QCOMPARE(delayDuringPicker, 0);  // taken by the pending capture, not left for others
         QVERIFY2(nestedMs >= 0 && nestedMs < 2500, qPrintable(QString::number(nestedMs)));
         QVERIFY2(sinceOwnMarking.elapsed() >= 2900, qPrintable(QString::number(sinceOwnMarking.elapsed())));
-        QCOMPARE(form.intCaptureTimer, 0);
     }
 };
 

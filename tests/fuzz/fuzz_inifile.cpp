@@ -1,6 +1,6 @@
 // Fuzz target: the settings file reader and writer. Any bytes must read
 // without a crash, and what is written must read back to the same file.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "app/IniFile.h"
 
 #include <cstddef>

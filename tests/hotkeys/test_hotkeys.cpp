@@ -2,6 +2,7 @@
 // duplicate warning and dispatch, pressed with xdotool while a terminal of
 // another program has the focus.
 #include "hotkeys/AtomTable.h"
+#include "hotkeys/HotkeyService.h"
 #include "support/FormFixture.h"
 
 #include "KeyPressRig.h"
@@ -34,17 +35,36 @@ void choose(QComboBox* list, int index) {
     emit list->activated(index);
 }
 
-QComboBox* keyList(TForm1& f, int slot) {
-    return slot == 1 ? f.cb_Key1 : slot == 2 ? f.cb_Key2 : f.cb_Key3;
+QComboBox* keyList(FormFixture& f, int slot) {
+    return slot == 1 ? controlOf<QComboBox>(f.form(), "cb_Key1") : slot == 2 ? controlOf<QComboBox>(f.form(), "cb_Key2") : controlOf<QComboBox>(f.form(), "cb_Key3");
 }
-QComboBox* modifierList(TForm1& f, int slot) {
-    return slot == 1 ? f.cb_KeyAdd1 : slot == 2 ? f.cb_KeyAdd2 : f.cb_KeyAdd3;
+QComboBox* modifierList(FormFixture& f, int slot) {
+    return slot == 1 ? controlOf<QComboBox>(f.form(), "cb_KeyAdd1") : slot == 2 ? controlOf<QComboBox>(f.form(), "cb_KeyAdd2") : controlOf<QComboBox>(f.form(), "cb_KeyAdd3");
 }
-int idOf(TForm1& f, int slot) {
-    return slot == 1 ? f.RegistHotKeyID1 : slot == 2 ? f.RegistHotKeyID2 : f.RegistHotKeyID3;
+CaptureWay wayOf(int slot) {
+    return slot == 1 ? CaptureWay::FixedRectangle : slot == 2 ? CaptureWay::MarkedRegion : CaptureWay::WholeDesktop;
 }
+int idOf(FormFixture& f, int slot) {
+    return f.hotkeys().registrationId(wayOf(slot));
+}
+
+// The labels of the captures the hotkey presses started, while it lives.
+class PressRecorder {
+public:
+    explicit PressRecorder(FormFixture& f)
+        : connection_(QObject::connect(&f.hotkeys(), &HotkeyService::pressed, [this](CaptureWay way) {
+              labels_ << captureLabel(way, CaptureTrigger::Key);
+          })) {}
+    ~PressRecorder() { QObject::disconnect(connection_); }
+    const QStringList& labels() const { return labels_; }
+    QString last() const { return labels_.isEmpty() ? QString() : labels_.last(); }
+
+private:
+    QStringList labels_;
+    QMetaObject::Connection connection_;
+};
 // The modifier first, so that no combination between the two is registered.
-void chooseCombination(TForm1& f, int slot, int key, int modifier) {
+void chooseCombination(FormFixture& f, int slot, int key, int modifier) {
     choose(modifierList(f, slot), modifier);
     choose(keyList(f, slot), key);
 }
@@ -57,17 +77,17 @@ class TestHotkeys : public QObject {
     std::unique_ptr<ForeignWindow> terminal;
 
     // Presses the keys; true when the dispatch set the label (and ran the capture).
-    static bool pressFires(TForm1& f, const QString& keys, const QString& label) {
-        f.tTxtScshoType.clear();
+    static bool pressFires(FormFixture& f, const QString& keys, const QString& label) {
+        PressRecorder presses(f);
         press(keys);
-        return TestSupport::waitFor([&] { return f.tTxtScshoType == label; });
+        return TestSupport::waitFor([&] { return presses.last() == label; });
     }
     // Presses the keys and lets any hotkey message arrive; true when none did.
-    static bool pressStaysQuiet(TForm1& f, const QString& keys) {
-        f.tTxtScshoType.clear();
+    static bool pressStaysQuiet(FormFixture& f, const QString& keys) {
+        PressRecorder presses(f);
         press(keys);
         settle();
-        return f.tTxtScshoType.isEmpty();
+        return presses.labels().isEmpty();
     }
 
 private slots:
@@ -89,8 +109,8 @@ private slots:
                                   "Page Up", "Page Down", "Num Lock", "PrtSc"};
         const QStringList modifiers = {"なし", "Shift", "Ctl", "Alt"};
         for (int slot = 1; slot <= 3; ++slot) {
-            for (const auto& [list, expected] : {std::pair{keyList(fx.form(), slot), keys},
-                                                 std::pair{modifierList(fx.form(), slot), modifiers}}) {
+            for (const auto& [list, expected] : {std::pair{keyList(fx, slot), keys},
+                                                 std::pair{modifierList(fx, slot), modifiers}}) {
                 QStringList shown;
                 for (int i = 0; i < list->count(); ++i)
                     shown << list->itemText(i);
@@ -134,14 +154,16 @@ private slots:
         QFETCH(QList<bool>, registered);
         QFETCH(int, warnings);
         FormFixture fx(settings);
-        TForm1& f = fx.form();
-        QCOMPARE((QList<int>{f.int_cb_Key1, f.int_cb_KeyAdd1, f.int_cb_Key2, f.int_cb_KeyAdd2, f.int_cb_Key3,
-                             f.int_cb_KeyAdd3}),
+        FormFixture& f = fx;
+        const auto selected = [&](CaptureWay way) { return f.hotkeys().selection(way); };
+        QCOMPARE((QList<int>{selected(CaptureWay::FixedRectangle).key, selected(CaptureWay::FixedRectangle).modifier,
+                             selected(CaptureWay::MarkedRegion).key, selected(CaptureWay::MarkedRegion).modifier,
+                             selected(CaptureWay::WholeDesktop).key, selected(CaptureWay::WholeDesktop).modifier}),
                  fields);
         for (int slot = 1; slot <= 3; ++slot) {
             QCOMPARE(idOf(f, slot) != 0, registered[slot - 1]);
             if (registered[slot - 1])
-                QCOMPARE(idOf(f, slot), int(globalAtoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
+                QCOMPARE(idOf(f, slot), int(f.hotkeys().atoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
         }
         QCOMPARE(fx.dialogs().messages.count(Warning), warnings);
         QCOMPARE(fx.dialogs().all.count(), warnings);
@@ -151,16 +173,16 @@ private slots:
     void modifierOutsideTheListRegistersTheKeyAlone() {
         FormFixture fx({"Key3Number=4", "Key3AddNumber=9"});
         terminal->focus();
-        QVERIFY(pressFires(fx.form(), QStringLiteral("F3"), Label3));
-        QVERIFY(pressStaysQuiet(fx.form(), QStringLiteral("alt+F3")));
+        QVERIFY(pressFires(fx, QStringLiteral("F3"), Label3));
+        QVERIFY(pressStaysQuiet(fx, QStringLiteral("alt+F3")));
     }
 
     // After a start-up with the same combination on slots 1 and 3, slot 1 has it.
     void firstRegisteredSlotKeepsASharedCombination() {
         FormFixture fx({"Key1Number=11", "Key3Number=11"});
         terminal->focus();
-        QVERIFY(pressFires(fx.form(), QStringLiteral("F10"), Label1));
-        QVERIFY(pressFires(fx.form(), QStringLiteral("F10"), Label1));
+        QVERIFY(pressFires(fx, QStringLiteral("F10"), Label1));
+        QVERIFY(pressFires(fx, QStringLiteral("F10"), Label1));
     }
 
     // Either list of a slot stores both selections, and the combination fires with the slot's label.
@@ -183,7 +205,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, label);
         FormFixture fx;
-        TForm1& f = fx.form();
+        FormFixture& f = fx;
         const QString keySetting = QStringLiteral("Key%1Number").arg(slot);
         const QString modifierSetting = QStringLiteral("Key%1AddNumber").arg(slot);
         // The modifier first: stored, but with no key nothing is registered.
@@ -195,7 +217,7 @@ private slots:
         choose(keyList(f, slot), key);
         QCOMPARE(fx.setting(keySetting), QString::number(key));
         QCOMPARE(fx.setting(modifierSetting), QString::number(modifier));
-        QCOMPARE(idOf(f, slot), int(globalAtoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
+        QCOMPARE(idOf(f, slot), int(f.hotkeys().atoms().find(QStringLiteral("Fotomaru%1").arg(slot))));
         QVERIFY(idOf(f, slot) != 0);
         QVERIFY(fx.dialogs().all.isEmpty());
         // The other slots stay unregistered.
@@ -210,8 +232,8 @@ private slots:
         terminal->focus();
         QVERIFY(pressFires(f, keys, label));
         // Also while the main window is minimised.
-        f.showMinimized();
-        QVERIFY(TestSupport::waitFor([&] { return f.isMinimized(); }));
+        f.form().showMinimized();
+        QVERIFY(TestSupport::waitFor([&] { return f.form().isMinimized(); }));
         terminal->focus();
         QVERIFY(pressFires(f, keys, label));
     }
@@ -219,82 +241,80 @@ private slots:
     // Both lists of slot 3 have their own handler; they store the same two keys.
     void bothListsOfSlot3StoreBothKeys() {
         FormFixture fx({"Key3Number=13", "Key3AddNumber=1"});
-        choose(fx.form().cb_KeyAdd3, Ctl);
+        choose(controlOf<QComboBox>(fx.form(), "cb_KeyAdd3"), Ctl);
         QCOMPARE(fx.setting("Key3Number"), QStringLiteral("13"));
         QCOMPARE(fx.setting("Key3AddNumber"), QStringLiteral("2"));
-        choose(fx.form().cb_Key3, F12);
+        choose(controlOf<QComboBox>(fx.form(), "cb_Key3"), F12);
         QCOMPARE(fx.setting("Key3Number"), QStringLiteral("13"));
         QCOMPARE(fx.setting("Key3AddNumber"), QStringLiteral("2"));
         terminal->focus();
-        QVERIFY(pressStaysQuiet(fx.form(), QStringLiteral("shift+F12")));
-        QVERIFY(pressFires(fx.form(), QStringLiteral("ctrl+F12"), Label3));
+        QVERIFY(pressStaysQuiet(fx, QStringLiteral("shift+F12")));
+        QVERIFY(pressFires(fx, QStringLiteral("ctrl+F12"), Label3));
     }
 
     // One warning per registration that reaches the system while a pair clashes.
     void duplicateWarningOnChange() {
         FormFixture fx;
-        TForm1& f = fx.form();
+        FormFixture& f = fx;
         auto warningsAfter = [&](auto&& step) {
             fx.dialogs().clear();
             step();
             return fx.dialogs().messages.count(Warning);
         };
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key1, F1); }), 0);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f.form(), "cb_Key1"), F1); }), 0);
         QCOMPARE(warningsAfter([&] { chooseCombination(f, 2, F1, Shift); }), 0);
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key3, F1); }), 1);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f.form(), "cb_Key3"), F1); }), 1);
         // Shift on slot 3 now clashes with slot 2 instead.
-        QCOMPARE(warningsAfter([&] { choose(f.cb_KeyAdd3, Shift); }), 1);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f.form(), "cb_KeyAdd3"), Shift); }), 1);
         // Nothing changes: both slots keep selections, settings and ids.
-        QCOMPARE(f.cb_Key3->currentIndex(), int(F1));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cb_Key3")->currentIndex(), int(F1));
         QCOMPARE(fx.setting("Key3AddNumber"), QStringLiteral("1"));
-        QVERIFY(f.RegistHotKeyID2 != 0 && f.RegistHotKeyID3 != 0);
+        QVERIFY(idOf(f, 2) != 0 && idOf(f, 3) != 0);
         // Releasing slot 3 registers nothing, so nothing is checked.
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key3, None); }), 0);
-        QCOMPARE(warningsAfter([&] { choose(f.cb_Key2, F3); }), 0);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f.form(), "cb_Key3"), None); }), 0);
+        QCOMPARE(warningsAfter([&] { choose(controlOf<QComboBox>(f.form(), "cb_Key2"), F3); }), 0);
     }
 
     void backToNoKeyReleasesTheSlot() {
         FormFixture fx;
-        TForm1& f = fx.form();
-        choose(f.cb_Key1, F9);
-        const int id = f.RegistHotKeyID1;
+        FormFixture& f = fx;
+        choose(controlOf<QComboBox>(f.form(), "cb_Key1"), F9);
+        const int id = idOf(f, 1);
         QVERIFY(id != 0);
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F9"), Label1));
 
-        choose(f.cb_Key1, None);
-        QCOMPARE(f.RegistHotKeyID1, 0);
-        QCOMPARE(globalAtoms().find(QStringLiteral("Fotomaru1")), uint16_t(0));
+        choose(controlOf<QComboBox>(f.form(), "cb_Key1"), None);
+        QCOMPARE(idOf(f, 1), 0);
+        QCOMPARE(f.hotkeys().atoms().find(QStringLiteral("Fotomaru1")), uint16_t(0));
         QVERIFY(isFree(XK_F9, 0));
         QVERIFY(pressStaysQuiet(f, QStringLiteral("F9")));
         QCOMPARE(fx.setting("Key1Number"), QStringLiteral("0"));
 
-        choose(f.cb_Key1, F9);
-        QVERIFY(f.RegistHotKeyID1 != 0);
-        QCOMPARE(f.RegistHotKeyID1, int(globalAtoms().find(QStringLiteral("Fotomaru1"))));
+        choose(controlOf<QComboBox>(f.form(), "cb_Key1"), F9);
+        QVERIFY(idOf(f, 1) != 0);
+        QCOMPARE(idOf(f, 1), int(f.hotkeys().atoms().find(QStringLiteral("Fotomaru1"))));
         QVERIFY(pressFires(f, QStringLiteral("F9"), Label1));
     }
 
     // The theme change registers all three again without releasing them first.
     void registeringAgainWithoutRelease() {
         FormFixture fx({"Key1Number=12", "Key3Number=12", "Key2Number=5", "Key2AddNumber=3"});
-        TForm1& f = fx.form();
-        const QList<int> ids = {f.RegistHotKeyID1, f.RegistHotKeyID2, f.RegistHotKeyID3};
+        FormFixture& f = fx;
+        const QList<int> ids = {idOf(f, 1), idOf(f, 2), idOf(f, 3)};
         fx.dialogs().clear();
-        f.SetHotKey1();
-        f.SetHotKey2();
-        f.SetHotKey3();
-        QCOMPARE((QList<int>{f.RegistHotKeyID1, f.RegistHotKeyID2, f.RegistHotKeyID3}), ids);
+        f.hotkeys().registerAll();
+        QCOMPARE((QList<int>{idOf(f, 1), idOf(f, 2), idOf(f, 3)}), ids);
         QCOMPARE(fx.dialogs().messages.count(Warning), 3);  // the (1,3) clash, once per registration
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F11"), Label1));
         // One release ends the registration although the name is still in the table.
-        choose(f.cb_Key1, None);
+        choose(controlOf<QComboBox>(f.form(), "cb_Key1"), None);
         QVERIFY(isFree(XK_F11, 0));
         QVERIFY(pressStaysQuiet(f, QStringLiteral("F11")));
-        QVERIFY(globalAtoms().find(QStringLiteral("Fotomaru1")) != 0);
-        choose(f.cb_Key1, F11);
-        QCOMPARE(f.RegistHotKeyID1, ids[0]);
+        QVERIFY(f.hotkeys().atoms().find(QStringLiteral("Fotomaru1")) != 0);
+        choose(controlOf<QComboBox>(f.form(), "cb_Key1"), F11);
+        QCOMPARE(idOf(f, 1), ids[0]);
         QVERIFY(pressFires(f, QStringLiteral("F11"), Label1));
     }
 
@@ -318,15 +338,15 @@ private slots:
         else
             QVERIFY(other.grab(XK_F11, XCB_MOD_MASK_CONTROL));
         FormFixture fx;
-        TForm1& f = fx.form();
+        FormFixture& f = fx;
         chooseCombination(f, 3, key, modifier);
-        QVERIFY(f.RegistHotKeyID3 != 0);
+        QVERIFY(idOf(f, 3) != 0);
         QVERIFY(fx.dialogs().all.isEmpty());
         terminal->focus();
         QVERIFY(pressStaysQuiet(f, keys));
         if (!byWindowManager)
             QCOMPARE(other.presses(), 1);
-        choose(f.cb_KeyAdd3, Shift);
+        choose(controlOf<QComboBox>(f.form(), "cb_KeyAdd3"), Shift);
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("shift+") + keys.section(QLatin1Char('+'), -1), Label3));
     }
@@ -340,16 +360,18 @@ private slots:
             QVERIFY(!isFree(XK_F3, XCB_MOD_MASK_SHIFT));
             QVERIFY(!isFree(XK_F3, XCB_MOD_MASK_CONTROL));
             for (int slot = 1; slot <= 3; ++slot) {
-                atoms << uint16_t(idOf(fx.form(), slot));
-                references << globalAtoms().referenceCount(atoms.last());
+                atoms << uint16_t(idOf(fx, slot));
+                references << fx.hotkeys().atoms().referenceCount(atoms.last());
             }
+            // What the destruction runs; the table goes with the window, so it is read here.
+            fx.program().releaseHotkeys();
+            // Each atom deleted once (a name added again earlier stays with one reference less).
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(fx.hotkeys().atoms().referenceCount(atoms[i]), references[i] - 1);
         }
         QVERIFY(isFree(XK_F3, 0));
         QVERIFY(isFree(XK_F3, XCB_MOD_MASK_SHIFT));
         QVERIFY(isFree(XK_F3, XCB_MOD_MASK_CONTROL));
-        // Each atom deleted once (a name added again earlier stays with one reference less).
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(globalAtoms().referenceCount(atoms[i]), references[i] - 1);
     }
 
     // Hotkey 3 saves the whole desktop, named as taken by key.
@@ -393,16 +415,16 @@ private slots:
             install.writeSettingsLines({QStringLiteral("Folder=") + folder, QStringLiteral("Key1Number=5"),
                                         QStringLiteral("TimerEnabled=1")});
         });
-        TForm1& f = fx.form();
-        QVERIFY(f.chk_Timer->isChecked());
-        QVERIFY(f.Timer1->isActive());
+        FormFixture& f = fx;
+        QVERIFY(controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
+        QVERIFY(fx.intervalTimer()->isActive());
         terminal->focus();
         QVERIFY(pressFires(f, QStringLiteral("F4"), Label1));
         QVERIFY(TestSupport::waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         QCOMPARE(fx.dialogs().messages,
                  QStringList{QStringLiteral("撮影範囲が未指定です。\n\r[スクショ範囲指定]を行ってください。")});
-        QVERIFY(!f.chk_Timer->isChecked());
-        QVERIFY(!f.Timer1->isActive());
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "chk_Timer")->isChecked());
+        QVERIFY(!fx.intervalTimer()->isActive());
         QCOMPARE(fx.setting(QStringLiteral("TimerEnabled")), QStringLiteral("0"));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }
@@ -410,14 +432,14 @@ private slots:
     // The dispatch compares the id with slot 1, 2, 3 in turn; other ids do nothing.
     void dispatchById() {
         FormFixture fx({"Key1Number=2", "Key3Number=3"});
-        TForm1& f = fx.form();
-        f.tTxtScshoType = QStringLiteral("unchanged");
-        f.WMHotKey(0x1234);
-        QCOMPARE(f.tTxtScshoType, QStringLiteral("unchanged"));
-        f.WMHotKey(f.RegistHotKeyID3);
-        QCOMPARE(f.tTxtScshoType, Label3);
-        f.WMHotKey(f.RegistHotKeyID1);
-        QCOMPARE(f.tTxtScshoType, Label1);
+        FormFixture& f = fx;
+        PressRecorder presses(f);
+        f.hotkeys().dispatchPress(0x1234);
+        QCOMPARE(presses.labels(), QStringList());
+        f.hotkeys().dispatchPress(idOf(f, 3));
+        QCOMPARE(presses.last(), Label3);
+        f.hotkeys().dispatchPress(idOf(f, 1));
+        QCOMPARE(presses.last(), Label1);
     }
 };
 

@@ -41,12 +41,12 @@ private slots:
 
     void tickUntickTickAgain() {
         FormFixture f;
-        QVERIFY(!f.form().cb_AutoStart->isChecked());
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked());
         QVERIFY(!QFile::exists(entry()));
 
-        f.form().cb_AutoStart->click();
-        QVERIFY(f.form().cb_AutoStart->isChecked());
-        QCOMPARE(TestSupport::readFile(entry()), Autostart::entryText(AppPaths::executablePath()).toUtf8());
+        controlOf<QCheckBox>(f.form(), "cb_AutoStart")->click();
+        QVERIFY(controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked());
+        QCOMPARE(TestSupport::readFile(entry()), Autostart::entryText(f.install().exePath()).toUtf8());
         QByteArray out;
         QCOMPARE(TestSupport::run(QStringLiteral("desktop-file-validate"), {entry()}, &out), 0);
         QVERIFY2(out.trimmed().isEmpty(), out.constData());
@@ -54,11 +54,11 @@ private slots:
         QCOMPARE(QDir(config_->path() + QStringLiteral("/autostart")).entryList(QDir::Files),
                  QStringList{Autostart::kEntryFileName});
 
-        f.form().cb_AutoStart->click();
-        QVERIFY(!f.form().cb_AutoStart->isChecked());
+        controlOf<QCheckBox>(f.form(), "cb_AutoStart")->click();
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked());
         QVERIFY(!QFile::exists(entry()));
 
-        f.form().cb_AutoStart->click();
+        controlOf<QCheckBox>(f.form(), "cb_AutoStart")->click();
         QVERIFY(QFile::exists(entry()));
         QVERIFY(f.dialogs().all.isEmpty());
         // The entry is not a setting: the settings file does not mention it.
@@ -85,9 +85,9 @@ private slots:
         if (!existing.isEmpty())
             writeFile(entry(), existing);
         FormFixture f;
-        QCOMPARE(f.form().cb_AutoStart->isChecked(), ticked);
+        QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked(), ticked);
         if (rewritten)
-            QCOMPARE(TestSupport::readFile(entry()), Autostart::entryText(AppPaths::executablePath()).toUtf8());
+            QCOMPARE(TestSupport::readFile(entry()), Autostart::entryText(f.install().exePath()).toUtf8());
         else
             QCOMPARE(TestSupport::readFile(entry()), existing);
         QVERIFY(f.dialogs().all.isEmpty());
@@ -98,14 +98,14 @@ private slots:
     void unwritableFolderGivesErrorBox() {
         writeFile(config_->path() + QStringLiteral("/autostart"), "not a folder");
         FormFixture f;
-        QVERIFY(!f.form().cb_AutoStart->isChecked());
-        f.form().cb_AutoStart->click();
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked());
+        controlOf<QCheckBox>(f.form(), "cb_AutoStart")->click();
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().startsWith(QStringLiteral("自動実行の設定を保存できません: ")),
                  qPrintable(f.dialogs().errors.first()));
-        QVERIFY(!f.form().cb_AutoStart->isChecked());
+        QVERIFY(!controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked());
         // Other handlers still work.
-        f.form().chk_ExecUO->click();
+        controlOf<QCheckBox>(f.form(), "chk_ExecUO")->click();
         QCOMPARE(f.setting(QStringLiteral("ExecUOEnabled")), QStringLiteral("1"));
     }
 
@@ -118,9 +118,9 @@ private slots:
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY(f.dialogs().errors.first().contains(QStringLiteral("自動実行の設定を保存できません")));
         // The entry is still there, so the box stays ticked.
-        QVERIFY(f.form().cb_AutoStart->isChecked());
+        QVERIFY(controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked());
         // The last steps of the start-up ran: the theme is selected.
-        QCOMPARE(f.form().cmb_Color->currentText(), QStringLiteral("Windows"));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentText(), QStringLiteral("Windows"));
     }
 };
 

@@ -69,12 +69,18 @@ class TestGameClient : public QObject {
     QTemporaryDir dir_;
     TestLauncher* launcher_ = nullptr;
 
-private slots:
-    void initTestCase() { launcher_ = &TestLauncher::install(); }
-    void init() {
-        launcher_->opened.clear();
-        launcher_->started.clear();
+    // The windows with a recorder in place of starting programs.
+    std::unique_ptr<FormFixture> makeForm(const QStringList& lines, bool show = true) {
+        FormFixture::Options options;
+        options.settingsLines = lines;
+        options.show = show;
+        options.recordLaunches = true;
+        auto fx = std::make_unique<FormFixture>(options);
+        launcher_ = &fx->launcher();
+        return fx;
     }
+
+private slots:
 
     void namesFromProc_data() {
         QTest::addColumn<QByteArray>("comm");
@@ -141,8 +147,9 @@ private slots:
         QCOMPARE(p.pid, proc.pid());
         QCOMPARE(p.exeName, name);
         QCOMPARE(GameClient::isGameClient(p), game);
-        FormFixture f(QStringList{}, {}, false);
-        QCOMPARE(f.form().blExecUO(), game);
+        const auto fx = makeForm({}, false);
+        FormFixture& f = *fx;
+        QCOMPARE(f.gameLauncher().gameRunning(), game);
     }
 
     void wineLikeProcessCounts() {
@@ -209,12 +216,13 @@ private slots:
         const QByteArray savedPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(QFileInfo(wine).path()) + ':' + savedPath);
 
-        FormFixture f({QStringLiteral("ExecUOEnabled=%1").arg(ticked ? 1 : 0), QStringLiteral("ExecUOApp=") + path});
+        const auto fx = makeForm({QStringLiteral("ExecUOEnabled=%1").arg(ticked ? 1 : 0), QStringLiteral("ExecUOApp=") + path});
+        FormFixture& f = *fx;
         qputenv("PATH", savedPath);
-        QCOMPARE(f.form().sExecUOPath, path);
-        QCOMPARE(f.form().btn_ExecUO->isEnabled(), ticked);
-        QCOMPARE(f.form().lbl_ExecUO->isEnabled(), ticked);
-        QCOMPARE(f.form().lbl_ExecUO->text(), QFileInfo(path).fileName());
+        QCOMPARE(f.gameLauncher().gameProgram(), path);
+        QCOMPARE(controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled(), ticked);
+        QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->isEnabled(), ticked);
+        QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->text(), QFileInfo(path).fileName());
         if (expected == QStringLiteral("start")) {
             QCOMPARE(launcher_->started.size(), size_t(1));
             QCOMPARE(launcher_->started[0].program, path);
@@ -239,16 +247,17 @@ private slots:
         const QString path = dir_.filePath(QStringLiteral("UOAssist"));
         QFile::remove(path);
         QVERIFY(QFile::copy(QStringLiteral("/bin/true"), path));
-        FormFixture f({QStringLiteral("ExecUOApp=") + path});
-        QVERIFY(!f.form().btn_ExecUO->isEnabled());
-        f.form().chk_ExecUO->click();
-        QVERIFY(f.form().btn_ExecUO->isEnabled());
-        QVERIFY(f.form().lbl_ExecUO->isEnabled());
+        const auto fx = makeForm({QStringLiteral("ExecUOApp=") + path});
+        FormFixture& f = *fx;
+        QVERIFY(!controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled());
+        controlOf<QCheckBox>(f.form(), "chk_ExecUO")->click();
+        QVERIFY(controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled());
+        QVERIFY(controlOf<TLabel>(f.form(), "lbl_ExecUO")->isEnabled());
         QCOMPARE(f.setting(QStringLiteral("ExecUOEnabled")), QStringLiteral("1"));
         QVERIFY(launcher_->started.empty());
         QVERIFY(launcher_->opened.isEmpty());
-        f.form().chk_ExecUO->click();
-        QVERIFY(!f.form().btn_ExecUO->isEnabled());
+        controlOf<QCheckBox>(f.form(), "chk_ExecUO")->click();
+        QVERIFY(!controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled());
         QCOMPARE(f.setting(QStringLiteral("ExecUOEnabled")), QStringLiteral("0"));
     }
 
@@ -332,25 +341,26 @@ private slots:
         QTemporaryDir home;
         const QByteArray savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toLocal8Bit());
-        FormFixture f({QStringLiteral("ExecUOEnabled=1")});
+        const auto fx = makeForm({QStringLiteral("ExecUOEnabled=1")});
+        FormFixture& f = *fx;
         // Cancelled: nothing changes.
-        f.form().btn_ExecUO->click();
+        controlOf<QPushButton>(f.form(), "btn_ExecUO")->click();
         QCOMPARE(f.dialogs().lastFileStart, home.path());
         QCOMPARE(f.dialogs().lastFileFilter,
                  QStringLiteral("uopatch.exe / UOAssist.exe / UO.exe (*.exe);;すべてのファイル (*)"));
-        QVERIFY(f.form().sExecUOPath.isEmpty());
+        QVERIFY(f.gameLauncher().gameProgram().isEmpty());
         QVERIFY(!f.hasSetting(QStringLiteral("ExecUOApp")));
         // Chosen: stored, and the label shows the file name.
         const QString chosen = home.path() + QStringLiteral("/Ultima Online/UO.exe");
         f.dialogs().fileAnswers.push_back(chosen);
-        f.form().btn_ExecUO->click();
-        QCOMPARE(f.form().sExecUOPath, chosen);
-        QCOMPARE(f.form().lbl_ExecUO->text(), QStringLiteral("UO.exe"));
+        controlOf<QPushButton>(f.form(), "btn_ExecUO")->click();
+        QCOMPARE(f.gameLauncher().gameProgram(), chosen);
+        QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->text(), QStringLiteral("UO.exe"));
         QCOMPARE(f.setting(QStringLiteral("ExecUOApp")), chosen);
         // The next dialog starts in that program's folder.
-        f.form().btn_ExecUO->click();
+        controlOf<QPushButton>(f.form(), "btn_ExecUO")->click();
         QCOMPARE(f.dialogs().lastFileStart, home.path() + QStringLiteral("/Ultima Online"));
-        QCOMPARE(f.form().sExecUOPath, chosen);
+        QCOMPARE(f.gameLauncher().gameProgram(), chosen);
         qputenv("HOME", savedHome);
     }
 };

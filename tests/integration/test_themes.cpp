@@ -2,8 +2,7 @@
 // choosing a theme, and that every window really shows it.
 #include "app/AppStyle.h"
 #include "integration/Themes.h"
-#include "library/TForm5.h"
-#include "sound/TForm4.h"
+#include "library/RenameDialog.h"
 #include "support/FormFixture.h"
 
 #include <QApplication>
@@ -19,7 +18,7 @@ QColor themeButton(const QString& name) {
 }
 
 // The colour the X server shows at a point of the main window's own background.
-QColor screenColourAt(TForm1& form) {
+QColor screenColourAt(MainWindow& form) {
     const QPoint p = form.mapToGlobal(QPoint(3, 3));
     return QColor(TestSupport::grabRootDirect().pixel(p));
 }
@@ -30,11 +29,11 @@ bool systemLookInPlace() {
            QApplication::palette().color(QPalette::Button) == QApplication::style()->standardPalette().color(QPalette::Button);
 }
 
-void chooseTheme(TForm1& form, const QString& name) {
-    const int index = form.cmb_Color->findText(name);
+void chooseTheme(MainWindow& form, const QString& name) {
+    const int index = controlOf<QComboBox>(form, "cmb_Color")->findText(name);
     QVERIFY(index >= 0);
-    form.cmb_Color->setCurrentIndex(index);
-    emit form.cmb_Color->activated(index);  // as when the user picks the entry
+    controlOf<QComboBox>(form, "cmb_Color")->setCurrentIndex(index);
+    emit controlOf<QComboBox>(form, "cmb_Color")->activated(index);  // as when the user picks the entry
 }
 
 }  // namespace
@@ -50,13 +49,14 @@ private slots:
     void freshStartAppliesWindows() {
         QFETCH(QStringList, settings);
         // Another theme was in place before: the start puts the system look back.
-        Themes::trySetStyle(QStringLiteral("Carbon"));
+        TestDialogs quiet;
+        Themes::trySetStyle(QStringLiteral("Carbon"), quiet);
         FormFixture f(settings);
-        QCOMPARE(f.form().sThemeName, QStringLiteral("Windows"));
-        QCOMPARE(f.form().cmb_Color->currentText(), QStringLiteral("Windows"));
-        QCOMPARE(f.form().cmb_Color->count(), 37);
-        QCOMPARE(f.form().cmb_Color->itemText(0), QStringLiteral("Amakrits"));
-        QCOMPARE(f.form().cmb_Color->itemText(36), QStringLiteral("Windows10 Dark"));
+        QCOMPARE(f.themeSwitcher().themeName(), QStringLiteral("Windows"));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentText(), QStringLiteral("Windows"));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->count(), 37);
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(0), QStringLiteral("Amakrits"));
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(36), QStringLiteral("Windows10 Dark"));
         QVERIFY(systemLookInPlace());
         QVERIFY(f.dialogs().all.isEmpty());
         f.close();
@@ -81,10 +81,10 @@ private slots:
         QFETCH(QString, message);
         FormFixture f({QStringLiteral("sThemeName=") + stored});
         QCOMPARE(f.dialogs().messages, message.isEmpty() ? QStringList{} : QStringList{message});
-        QCOMPARE(f.form().sThemeName, stored);
-        QCOMPARE(f.form().cmb_Color->currentIndex() < 0, selected.isEmpty());
+        QCOMPARE(f.themeSwitcher().themeName(), stored);
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentIndex() < 0, selected.isEmpty());
         if (!selected.isEmpty())
-            QCOMPARE(f.form().cmb_Color->currentText(), selected);
+            QCOMPARE(controlOf<QComboBox>(f.form(), "cmb_Color")->currentText(), selected);
         if (applied.isEmpty()) {
             QVERIFY(systemLookInPlace());
         } else {
@@ -100,14 +100,14 @@ private slots:
     void choosingAThemeRestylesEveryWindow() {
         FormFixture f;
         chooseTheme(f.form(), QStringLiteral("Obsidian"));
-        QCOMPARE(f.form().sThemeName, QStringLiteral("Obsidian"));
+        QCOMPARE(f.themeSwitcher().themeName(), QStringLiteral("Obsidian"));
         const QColor obsidian = themeButton(QStringLiteral("Obsidian"));
         const QColor obsidianWindow = QColor::fromRgb(Themes::baseColours(QStringLiteral("Obsidian"))->window);
         // Windows take the new palette as soon as the event loop turns.
         QVERIFY(TestSupport::waitFor([&] {
             return f.form().palette().color(QPalette::Button) == obsidian &&
-                   Form4->palette().color(QPalette::Window) == obsidianWindow &&
-                   Form5->palette().color(QPalette::Window) == obsidianWindow;
+                   f.randomSoundDialog()->palette().color(QPalette::Window) == obsidianWindow &&
+                   f.renameDialog()->palette().color(QPalette::Window) == obsidianWindow;
         }));
         QMessageBox box;
         QCOMPARE(box.palette().color(QPalette::Window), obsidianWindow);
@@ -146,19 +146,22 @@ private slots:
         QCOMPARE(f.dialogs().messages.count(clash), 6);
 
         // Slot 1 was registered first, so F12 runs its capture.
-        f.form().tTxtScshoType.clear();
+        QStringList started;
+        QObject::connect(&f.hotkeys(), &HotkeyService::pressed, &f.form(),
+                         [&](CaptureWay way) { started << captureLabel(way, CaptureTrigger::Key); });
         QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12")}), 0);
-        QVERIFY(TestSupport::waitFor([&] { return f.form().tTxtScshoType == QStringLiteral("固定範囲(キー)"); }));
+        QVERIFY(TestSupport::waitFor(
+            [&] { return !started.isEmpty() && started.last() == QStringLiteral("固定範囲(キー)"); }));
     }
 
     // Every theme of the list can be chosen and gives its own look.
     void everyListedThemeApplies() {
         FormFixture f(QStringList{}, {}, false);
         QSet<QRgb> buttons;
-        for (int i = 0; i < f.form().cmb_Color->count(); ++i) {
-            const QString name = f.form().cmb_Color->itemText(i);
+        for (int i = 0; i < controlOf<QComboBox>(f.form(), "cmb_Color")->count(); ++i) {
+            const QString name = controlOf<QComboBox>(f.form(), "cmb_Color")->itemText(i);
             chooseTheme(f.form(), name);
-            QCOMPARE(f.form().sThemeName, name);
+            QCOMPARE(f.themeSwitcher().themeName(), name);
             buttons.insert(QApplication::palette().color(QPalette::Button).rgb());
         }
         QVERIFY(f.dialogs().all.isEmpty());

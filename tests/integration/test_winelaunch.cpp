@@ -116,7 +116,7 @@ private slots:
                  qPrintable(message));
         QTest::qWait(500);
         QVERIFY(!QFile::exists(record_));
-        QVERIFY(f.form().chk_ExecUO->isChecked());
+        QVERIFY(controlOf<QCheckBox>(f.form(), "chk_ExecUO")->isChecked());
     }
 };
 

@@ -4,7 +4,7 @@
 #include "LibraryFixtures.h"
 #include "app/widgets/TLabel.h"
 #include "app/widgets/TRadioGroup.h"
-#include "library/TForm5.h"
+#include "library/RenameDialog.h"
 #include "platform/WindowStyle.h"
 #include "support/FormFixture.h"
 #include "support/TestLauncher.h"
@@ -72,31 +72,35 @@ struct RenameAnswer {
     QPoint dialogCentre, ownerCentre;
 };
 
-void answerRenameDialog(RenameAnswer& a) {
-    QTimer::singleShot(20, [&a] {
-        if (!Form5 || !Form5->isVisible() || !Form5->isActiveWindow() || !Form1) {
-            answerRenameDialog(a);
+void answerRenameDialog(RenameAnswer& a, FormFixture& fx) {
+    QTimer::singleShot(20, [&a, &fx] {
+        QDialog* dialog = fx.renameDialog();
+        if (!dialog->isVisible() || !dialog->isActiveWindow()) {
+            answerRenameDialog(a, fx);
             return;
         }
+        QLineEdit* newName = controlOf<QLineEdit>(*dialog, QStringLiteral("edt1"));
         a.seen = true;
-        a.edt0 = Form5->edt0->text();
-        a.edt1 = Form5->edt1->text();
-        a.dialogOnTop = Form5->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-        a.mainOnTop = WindowStyle::isStayOnTop(Form1);
-        a.modal = QApplication::activeModalWidget() == Form5;
+        a.edt0 = controlOf<QLineEdit>(*dialog, QStringLiteral("edt0"))->text();
+        a.edt1 = newName->text();
+        a.dialogOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        a.mainOnTop = WindowStyle::isStayOnTop(&fx.form());
+        a.modal = QApplication::activeModalWidget() == dialog;
         // The new name is ready to be typed over, its extension kept.
-        a.readyToType = Form5->edt1->hasFocus() && Form5->edt1->selectedText() == QFileInfo(a.edt1).completeBaseName();
-        a.dialogCentre = Form5->geometry().center();
-        a.ownerCentre = Form1->geometry().center();
+        a.readyToType = newName->hasFocus() && newName->selectedText() == QFileInfo(a.edt1).completeBaseName();
+        a.dialogCentre = dialog->geometry().center();
+        a.ownerCentre = fx.form().geometry().center();
         if (a.button == QStringLiteral("close")) {
-            Form5->close();
+            dialog->close();
             return;
         }
-        Form5->edt1->setText(a.typed);
+        newName->setText(a.typed);
         if (a.button == QStringLiteral("enter") || a.button == QStringLiteral("escape"))
-            QTest::keyClick(Form5->edt1, a.button == QStringLiteral("enter") ? Qt::Key_Return : Qt::Key_Escape);
+            QTest::keyClick(newName, a.button == QStringLiteral("enter") ? Qt::Key_Return : Qt::Key_Escape);
         else
-            QTest::mouseClick(a.button == QStringLiteral("ok") ? Form5->btnOK : Form5->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(controlOf<QPushButton>(*dialog, a.button == QStringLiteral("ok") ? QStringLiteral("btnOK")
+                                                                                              : QStringLiteral("btnCancel")),
+                              Qt::LeftButton);
     });
 }
 
@@ -118,7 +122,10 @@ class TestListActions : public QObject {
     std::unique_ptr<FormFixture> makeForm(const QStringList& extra = {}) {
         QStringList lines{QStringLiteral("Folder=") + folder_};
         lines += extra;
-        auto fx = std::make_unique<FormFixture>(lines);
+        FormFixture::Options options;
+        options.settingsLines = lines;
+        options.recordLaunches = true;
+        auto fx = std::make_unique<FormFixture>(options);
         return fx;
     }
 
@@ -133,7 +140,6 @@ private slots:
         root_ = std::make_unique<QTemporaryDir>();
         folder_ = root_->path() + QStringLiteral("/スクショ 置き場");
         QVERIFY(QDir().mkpath(folder_));
-        TestLauncher::install();
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
     void cleanup() {
@@ -145,8 +151,7 @@ private slots:
 
     void renameDialogLayout() {
         auto fx = makeForm();
-        TForm5* d = Form5;
-        QVERIFY(d);
+        QDialog* d = fx->renameDialog();
         QCOMPARE(d->windowTitle(), QStringLiteral("Form5"));
         QVERIFY(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(d->parentWidget(), &fx->form());
@@ -159,12 +164,12 @@ private slots:
             QString text;
         };
         const std::vector<Expected> controls{
-            {d->Label1, QRect(8, 7, 58, 15), QStringLiteral("現在の名前")},
-            {d->Label2, QRect(8, 36, 55, 15), QStringLiteral("新しい名前")},
-            {d->edt0, QRect(77, 4, 324, 23), QString()},
-            {d->edt1, QRect(77, 33, 324, 23), QString()},
-            {d->btnCancel, QRect(245, 62, 75, 25), QStringLiteral("キャンセル")},
-            {d->btnOK, QRect(326, 62, 75, 25), QStringLiteral("変更確定")},
+            {controlOf<QLabel>(*d, QStringLiteral("Label1")), QRect(8, 7, 58, 15), QStringLiteral("現在の名前")},
+            {controlOf<QLabel>(*d, QStringLiteral("Label2")), QRect(8, 36, 55, 15), QStringLiteral("新しい名前")},
+            {controlOf<QLineEdit>(*d, QStringLiteral("edt0")), QRect(77, 4, 324, 23), QString()},
+            {controlOf<QLineEdit>(*d, QStringLiteral("edt1")), QRect(77, 33, 324, 23), QString()},
+            {controlOf<QPushButton>(*d, QStringLiteral("btnCancel")), QRect(245, 62, 75, 25), QStringLiteral("キャンセル")},
+            {controlOf<QPushButton>(*d, QStringLiteral("btnOK")), QRect(326, 62, 75, 25), QStringLiteral("変更確定")},
         };
         for (const Expected& c : controls) {
             QCOMPARE(c.w->pos(), c.geometry.topLeft());
@@ -218,15 +223,15 @@ private slots:
         writeFile(folder_ + QStringLiteral("/b.png"), "B");
         QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
         auto fx = makeForm();
-        TForm1& f = fx->form();
-        QCOMPARE(entries(f.lb_PicList), (QStringList{"b.png", "a.png"}));
+        MainWindow& f = fx->form();
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"b.png", "a.png"}));
 
         RenameAnswer answer(typed, button);
-        answerRenameDialog(answer);
+        answerRenameDialog(answer, *fx);
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1));
-            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !Form5->isVisible(); }, 10000));
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1));
+            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !fx->renameDialog()->isVisible(); }, 10000));
         }
         QCOMPARE(answer.edt0, QStringLiteral("a.png"));
         QCOMPARE(answer.edt1, QStringLiteral("a.png"));
@@ -235,10 +240,10 @@ private slots:
         QVERIFY(answer.dialogOnTop);
         QVERIFY(!answer.mainOnTop);
         QVERIFY((answer.dialogCentre - answer.ownerCentre).manhattanLength() < 60);
-        QCOMPARE(f.tName0, QStringLiteral("a.png"));
+        QCOMPARE(fx->imageListActions().renameDialog().currentName(), QStringLiteral("a.png"));
 
         QCOMPARE(filesIn(folder_), files);
-        QCOMPARE(entries(f.lb_PicList), listed);
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), listed);
         QCOMPARE(fx->dialogs().messages, failed ? QStringList{kRenameFailed} : QStringList{});
         QVERIFY(fx->dialogs().errors.isEmpty());
         // The content went with the name, and no other file changed.
@@ -254,15 +259,15 @@ private slots:
     void renameKeepsAnOnTopWindowOnTop() {
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
-        TForm1& f = fx->form();
+        MainWindow& f = fx->form();
         WindowStyle::setStayOnTop(&f, true);
         QVERIFY(TestSupport::waitFor([&] { return onTopForTheWindowManager(&f); }));
         RenameAnswer answer(QString(), QStringLiteral("cancel"));
-        answerRenameDialog(answer);
+        answerRenameDialog(answer, *fx);
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
-            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !Form5->isVisible(); }, 10000));
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+            QVERIFY(TestSupport::waitFor([&] { return answer.seen && !fx->renameDialog()->isVisible(); }, 10000));
         }
         QVERIFY(!answer.mainOnTop);
         QVERIFY(TestSupport::waitFor([&] { return onTopForTheWindowManager(&f); }));
@@ -273,11 +278,11 @@ private slots:
     void leftClickOnlySelects() {
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
-        TForm1& f = fx->form();
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->selectedItems().size() == 1; }));
+        MainWindow& f = fx->form();
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
         QTest::qWait(200);
-        QVERIFY(!Form5->isVisible());
+        QVERIFY(!fx->renameDialog()->isVisible());
         QCOMPARE(filesIn(folder_), QStringList{"a.png"});
         QVERIFY(fx->dialogs().all.isEmpty());
     }
@@ -299,14 +304,14 @@ private slots:
         QVERIFY(pattern(64, 48, 5).save(path, format.constData(), 90));
         writeFile(folder_ + QStringLiteral("/zzz.png"), "unused");
         auto fx = makeForm();
-        TForm1& f = fx->form();
-        const int row = int(entries(f.lb_PicList).indexOf(name));
+        MainWindow& f = fx->form();
+        const int row = int(entries(controlOf<TListBox>(f, "lb_PicList")).indexOf(name));
         QVERIFY(row >= 0);
         // Select another entry first: the right button copies the entry under the pointer.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1 - row));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->selectedItems().size() == 1; }));
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, row), 3);
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == row; }));
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1 - row));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), row), 3);
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == row; }));
         const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
         QImage pasted;
         QVERIFY(TestSupport::waitFor([&] { return (pasted = clipboardImage()) == expected; }, 5000));
@@ -321,31 +326,31 @@ private slots:
         QVERIFY(pattern(20, 10, 2).save(folder_ + QStringLiteral("/2.png")));
         writeFile(folder_ + QStringLiteral("/0.png"), "not an image");
         auto fx = makeForm();
-        TForm1& f = fx->form();
-        QCOMPARE(entries(f.lb_PicList), (QStringList{"2.png", "1.png", "0.png"}));
+        MainWindow& f = fx->form();
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"2.png", "1.png", "0.png"}));
         QClipboard* clipboard = QGuiApplication::clipboard();
 
         // Nothing selected yet: neither button does anything.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
             QTest::qWait(200);
         }
         QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), QByteArray("before"));
-        QCOMPARE(f.lb_PicList->selectedItems().size(), 0);
-        QVERIFY(static_cast<TestLauncher&>(launcher()).started.empty());
+        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->selectedItems().size(), 0);
+        QVERIFY(fx->launcher().started.empty());
         QVERIFY(fx->dialogs().all.isEmpty());
 
         // Selected with the left button, copied with the right one on the empty area below the entries.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == 1; }));
-        clickAt(f.lb_PicList->viewport(), QPoint(20, f.lb_PicList->viewport()->height() - 5), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 1; }));
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), QPoint(20, controlOf<TListBox>(f, "lb_PicList")->viewport()->height() - 5), 3);
         QVERIFY(TestSupport::waitFor([&] { return clipboardImage() == pattern(20, 10, 1); }));
-        QCOMPARE(f.lb_PicList->currentRow(), 1);
+        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->currentRow(), 1);
 
         // A file that does not load: the clipboard is left empty and the error shown.
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 2), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 2), 3);
         QVERIFY(TestSupport::waitFor([&] { return fx->dialogs().errors.size() == 1; }));
         QVERIFY(fx->dialogs().errors.first().contains(folder_ + QStringLiteral("/0.png")));
         QVERIFY(clipboard->mimeData()->formats().isEmpty());
@@ -356,12 +361,12 @@ private slots:
     void otherNamesAreNotCopied() {
         QVERIFY(pattern(8, 8, 1).save(folder_ + QStringLiteral("/a.png")));
         auto fx = makeForm();
-        TForm1& f = fx->form();
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == 0; }));
-        f.lb_PicList->item(0)->setText(QStringLiteral("a.jpeg"));  // as if the list held such a name
+        MainWindow& f = fx->form();
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
+        controlOf<TListBox>(f, "lb_PicList")->item(0)->setText(QStringLiteral("a.jpeg"));  // as if the list held such a name
         QVERIFY(QFile::rename(folder_ + QStringLiteral("/a.png"), folder_ + QStringLiteral("/a.jpeg")));
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
         QTest::qWait(300);
         QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), QByteArray("before"));
         QVERIFY(fx->dialogs().all.isEmpty());
@@ -373,15 +378,15 @@ private slots:
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         writeFile(folder_ + QStringLiteral("/b.png"), "B");
         auto fx = makeForm();
-        TForm1& f = fx->form();
-        auto& launched = static_cast<TestLauncher&>(launcher());
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 1), 1, 2);
+        MainWindow& f = fx->form();
+        auto& launched = fx->launcher();
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1), 1, 2);
         QVERIFY(TestSupport::waitFor([&] { return launched.opened.size() == 1; }));
         QCOMPARE(launched.opened, QStringList{folder_ + QStringLiteral("/a.png")});
 
         // Gone since the listing: nothing opens.
         QVERIFY(QFile::remove(folder_ + QStringLiteral("/b.png")));
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 1, 2);
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 1, 2);
         QTest::qWait(300);
         QCOMPARE(launched.opened.size(), 1);
         QVERIFY(fx->dialogs().all.isEmpty());
@@ -424,13 +429,13 @@ private slots:
         QVERIFY(pattern(8, 8, 1).save(folder_ + QStringLiteral("/a.png")));
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(radio),
                             QStringLiteral("EditorAppPath=") + (chosen.isEmpty() ? QString() : program)});
-        TForm1& f = fx->form();
-        auto& launched = static_cast<TestLauncher&>(launcher());
-        clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0));
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->currentRow() == 0; }));
+        MainWindow& f = fx->form();
+        auto& launched = fx->launcher();
+        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
         {
             ShiftHeld shift;
-            clickAt(f.lb_PicList->viewport(), entryCentre(f.lb_PicList, 0), 3);
+            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
             QVERIFY(TestSupport::waitFor([&] { return !launched.started.empty() || !fx->dialogs().all.isEmpty(); }));
         }
         if (started.isEmpty()) {
@@ -465,47 +470,47 @@ private slots:
         QFETCH(QString, written);
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(stored),
                             QStringLiteral("EditorAppPath=/opt/tools/my-paint")});
-        TForm1& f = fx->form();
-        QCOMPARE(f.rdo_Editor->itemIndex(), index);
+        MainWindow& f = fx->form();
+        QCOMPARE(controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex(), index);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), written);
-        QCOMPARE(f.btn_Editor->isEnabled(), index != 0);
-        QCOMPARE(f.lbl_Editor->isEnabled(), index != 0);
-        QCOMPARE(f.lbl_Editor->text(), QStringLiteral("my-paint"));
-        QCOMPARE(sEditorAppPath, QStringLiteral("/opt/tools/my-paint"));
+        QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), index != 0);
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->isEnabled(), index != 0);
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my-paint"));
+        QCOMPARE(fx->imageListActions().editorProgramPath(), QStringLiteral("/opt/tools/my-paint"));
     }
 
     void choosingTheEditor() {
         auto fx = makeForm();
-        TForm1& f = fx->form();
-        QVERIFY(!f.btn_Editor->isEnabled());
-        QAbstractButton* chosenItem = f.rdo_Editor->button(1);
+        MainWindow& f = fx->form();
+        QVERIFY(!controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
+        QAbstractButton* chosenItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(1);
         clickAt(chosenItem, QPoint(8, chosenItem->height() / 2));
-        QVERIFY(TestSupport::waitFor([&] { return f.rdo_Editor->itemIndex() == 1; }));
-        QVERIFY(f.btn_Editor->isEnabled());
-        QVERIFY(f.lbl_Editor->isEnabled());
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 1; }));
+        QVERIFY(controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
+        QVERIFY(controlOf<TLabel>(f, "lbl_Editor")->isEnabled());
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QStringLiteral("1"));
 
         const QString program = root_->path() + QStringLiteral("/tools/my paint");
         fx->dialogs().fileAnswers.push_back(program);
-        clickWidget(f.btn_Editor);
-        QVERIFY(TestSupport::waitFor([&] { return sEditorAppPath == program; }));
+        clickWidget(controlOf<QPushButton>(f, "btn_Editor"));
+        QVERIFY(TestSupport::waitFor([&] { return fx->imageListActions().editorProgramPath() == program; }));
         QCOMPARE(fx->dialogs().lastFileFilter, QStringLiteral("実行ファイル (*)"));
         QCOMPARE(fx->dialogs().lastFileStart, QString());
-        QCOMPARE(f.lbl_Editor->text(), QStringLiteral("my paint"));
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my paint"));
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
 
         // Cancelled: the dialog started in the program's folder and nothing changed.
         fx->dialogs().fileAnswers.push_back(std::nullopt);
-        f.btn_EditorClick();
+        fx->imageListActions().chooseEditorProgram();
         QCOMPARE(fx->dialogs().lastFileStart, root_->path() + QStringLiteral("/tools"));
-        QCOMPARE(sEditorAppPath, program);
+        QCOMPARE(fx->imageListActions().editorProgramPath(), program);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
 
-        QAbstractButton* paintItem = f.rdo_Editor->button(0);
+        QAbstractButton* paintItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(0);
         clickAt(paintItem, QPoint(8, paintItem->height() / 2));
-        QVERIFY(TestSupport::waitFor([&] { return f.rdo_Editor->itemIndex() == 0; }));
-        QVERIFY(!f.btn_Editor->isEnabled());
-        QVERIFY(!f.lbl_Editor->isEnabled());
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 0; }));
+        QVERIFY(!controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
+        QVERIFY(!controlOf<TLabel>(f, "lbl_Editor")->isEnabled());
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QStringLiteral("0"));
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
     }

@@ -54,10 +54,10 @@ private slots:
         QTemporaryDir images;
         makeEntries(images.path(), layout);
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        QCOMPARE(entries(fx.form().lb_PicList), listed);
-        QCOMPARE(fx.form().lbl_Size->text(), label);
-        QCOMPARE(fx.form().lbl_Folder->text(), images.path());
-        QCOMPARE(fx.form().lb_PicList->selectedItems().size(), 0);
+        QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), listed);
+        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Size")->text(), label);
+        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Folder")->text(), images.path());
+        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->selectedItems().size(), 0);
     }
 
     void largeFolder() {
@@ -70,11 +70,11 @@ private slots:
                              .arg(i % 60, 2, 10, QLatin1Char('0')));
         makeEntries(images.path(), layout);
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        const TListBox* list = fx.form().lb_PicList;
+        const TListBox* list = controlOf<TListBox>(fx.form(), "lb_PicList");
         QCOMPARE(list->count(), 10000);
         QCOMPARE(list->item(0)->text(), QStringLiteral("2024-01-01_02-46-39_000全画面(キー).png"));
         QCOMPARE(list->item(9999)->text(), QStringLiteral("2024-01-01_00-00-00_000全画面(キー).png"));
-        QCOMPARE(fx.form().lbl_Size->text(), QStringLiteral("(10000枚、画像サイズ合計0.010MB)"));
+        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Size")->text(), QStringLiteral("(10000枚、画像サイズ合計0.010MB)"));
         QVERIFY(list->updatesEnabled());
     }
 
@@ -82,29 +82,30 @@ private slots:
         QTemporaryDir images;
         makeEntries(images.path(), {"a.png=1048576", "b.png=1048576"});
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        TForm1& f = fx.form();
-        f.lb_PicList->setCurrentRow(0);
+        MainWindow& f = fx.form();
+        controlOf<TListBox>(f, "lb_PicList")->setCurrentRow(0);
         makeEntries(images.path(), {"c.jpg=1048576"});
         QVERIFY(QFile::remove(images.path() + QStringLiteral("/a.png")));
-        f.CountImages();
-        QCOMPARE(entries(f.lb_PicList), (QStringList{"c.jpg", "b.png"}));
-        QCOMPARE(f.FTotalSize, qint64(2097152));
-        QCOMPARE(f.lbl_Size->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
-        QCOMPARE(f.lb_PicList->selectedItems().size(), 0);
-        QVERIFY(f.slPNGJPG.isEmpty());
+        fx.imageLibrary().countImages();
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
+        QCOMPARE(fx.imageLibrary().totalSize(), qint64(2097152));
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
+        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->selectedItems().size(), 0);
+        // The library's own list is the one shown.
+        QCOMPARE(fx.imageLibrary().imageNames(), entries(controlOf<TListBox>(f, "lb_PicList")));
 
         // A vanished folder changes nothing.
         QVERIFY(QDir(images.path()).removeRecursively());
-        f.CountImages();
-        QCOMPARE(entries(f.lb_PicList), (QStringList{"c.jpg", "b.png"}));
-        QCOMPARE(f.lbl_Size->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
-        QCOMPARE(f.FTotalSize, qint64(2097152));
+        fx.imageLibrary().countImages();
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
+        QCOMPARE(fx.imageLibrary().totalSize(), qint64(2097152));
     }
 
     void noFolderLeavesTheLabelEmpty() {
         FormFixture fx;
-        QCOMPARE(fx.form().lbl_Size->text(), QString());
-        QCOMPARE(fx.form().lb_PicList->count(), 0);
+        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Size")->text(), QString());
+        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->count(), 0);
     }
 
     void folderChoice() {
@@ -112,54 +113,57 @@ private slots:
         makeEntries(first.path(), {"one.png=1048576"});
         makeEntries(second.path(), {"two.png=1048576", "three.jpg=1048576"});
         FormFixture fx;
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
 
         // No folder yet: nothing preselected.
         fx.dialogs().folderAnswers.push_back(first.path() + QLatin1Char('/'));
-        clickWidget(f.btn_Folder);
-        QVERIFY(TestSupport::waitFor([&] { return f.lb_PicList->count() == 1; }));
+        clickWidget(controlOf<QPushButton>(f, "btn_Folder"));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->count() == 1; }));
         QCOMPARE(fx.dialogs().lastFolderTitle, QStringLiteral("フォルダの指定"));
         QCOMPARE(fx.dialogs().lastFolderStart, QString());
-        QCOMPARE(f.sImageSaveDir, first.path());
-        QCOMPARE(f.lbl_Folder->text(), first.path());
+        QCOMPARE(fx.imageLibrary().imageFolder(), first.path());
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Folder")->text(), first.path());
         QCOMPARE(fx.setting(QStringLiteral("Folder")), first.path());
-        QCOMPARE(f.lbl_Size->text(), QStringLiteral("(1枚、画像サイズ合計1.000MB)"));
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(1枚、画像サイズ合計1.000MB)"));
 
         // Cancelled: the current folder was preselected and nothing changes.
         fx.dialogs().folderAnswers.push_back(std::nullopt);
-        f.btn_FolderClick();
+        fx.imageLibrary().chooseFolder();
         QCOMPARE(fx.dialogs().lastFolderStart, first.path());
-        QCOMPARE(f.sImageSaveDir, first.path());
-        QCOMPARE(entries(f.lb_PicList), QStringList{"one.png"});
+        QCOMPARE(fx.imageLibrary().imageFolder(), first.path());
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), QStringList{"one.png"});
         QCOMPARE(fx.setting(QStringLiteral("Folder")), first.path());
 
         // Another folder: listed at once.
         fx.dialogs().folderAnswers.push_back(second.path());
-        f.btn_FolderClick();
-        QCOMPARE(entries(f.lb_PicList), (QStringList{"two.png", "three.jpg"}));
-        QCOMPARE(f.lbl_Size->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
+        fx.imageLibrary().chooseFolder();
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"two.png", "three.jpg"}));
+        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
         QCOMPARE(fx.setting(QStringLiteral("Folder")), second.path());
 
         // A folder that is gone is not preselected.
         const QString gone = second.path();
         QVERIFY(second.remove());
         fx.dialogs().folderAnswers.push_back(std::nullopt);
-        f.btn_FolderClick();
+        fx.imageLibrary().chooseFolder();
         QCOMPARE(fx.dialogs().lastFolderStart, QString());
-        QCOMPARE(f.sImageSaveDir, gone);
+        QCOMPARE(fx.imageLibrary().imageFolder(), gone);
         QVERIFY(fx.dialogs().all.isEmpty());
     }
 
     // The button and the three file labels all open the image folder.
     void openingTheFolder() {
         QTemporaryDir images;
-        TestLauncher& launched = TestLauncher::install();
-        FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("EditorAppRadio=1"),
-                        QStringLiteral("EditorAppPath=/usr/bin/true"), QStringLiteral("ExecUOEnabled=1"),
-                        QStringLiteral("ExecUOApp=/usr/bin/false")});
+        FormFixture::Options options;
+        options.settingsLines = {QStringLiteral("Folder=") + images.path(), QStringLiteral("EditorAppRadio=1"),
+                                 QStringLiteral("EditorAppPath=/usr/bin/true"), QStringLiteral("ExecUOEnabled=1"),
+                                 QStringLiteral("ExecUOApp=/usr/bin/false")};
+        options.recordLaunches = true;
+        FormFixture fx(options);
+        TestLauncher& launched = fx.launcher();
         launched.started.clear();
-        TForm1& f = fx.form();
-        const QList<QWidget*> openers{f.btn_OpenFolder, f.lbl_Folder, f.lbl_Editor, f.lbl_ExecUO};
+        MainWindow& f = fx.form();
+        const QList<QWidget*> openers{controlOf<QPushButton>(f, "btn_OpenFolder"), controlOf<TLabel>(f, "lbl_Folder"), controlOf<TLabel>(f, "lbl_Editor"), controlOf<TLabel>(f, "lbl_ExecUO")};
         for (QWidget* opener : openers) {
             clickWidget(opener);
             QVERIFY2(TestSupport::waitFor([&] { return launched.opened.size() == openers.indexOf(opener) + 1; }),
@@ -172,9 +176,9 @@ private slots:
         launched.opened.clear();
         const QString path = images.path();
         QVERIFY(images.remove());
-        f.btn_OpenFolderClick();
-        f.sImageSaveDir.clear();
-        f.btn_OpenFolderClick();
+        fx.imageLibrary().openFolder();
+        fx.imageLibrary().useFolder(QString());
+        fx.imageLibrary().openFolder();
         QVERIFY(launched.opened.isEmpty());
         QVERIFY(fx.dialogs().all.isEmpty());
     }

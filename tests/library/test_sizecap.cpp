@@ -1,7 +1,7 @@
 // The size cap: the oldest images go to the real trash (read back with
 // trash-list) until the folder's images fit; its switch and its field.
 #include "LibraryFixtures.h"
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "app/widgets/TEdit.h"
 #include "app/widgets/TLabel.h"
 #include "support/FormFixture.h"
@@ -103,13 +103,13 @@ private slots:
         const QStringList before = filesIn(images.path());
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=") + cap});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         QCOMPARE(fx.dialogs().messages, QStringList{kNotice});  // shown at start-up too
-        QVERIFY(f.edt_Capa->isEnabled());
-        QCOMPARE(f.edt_Capa->text(), cap);
+        QVERIFY(controlOf<TEdit>(f, "edt_Capa")->isEnabled());
+        QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), cap);
 
-        f.CalcFolderSizeAndDelete();
-        QCOMPARE(entries(f.lb_PicList), kept);
+        fx.imageLibrary().applySizeCap();
+        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), kept);
         QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
         QStringList remaining = before;
         for (const QString& t : trashed)
@@ -118,7 +118,7 @@ private slots:
         qint64 total = 0;
         for (const QString& k : kept)
             total += QFileInfo(images.path() + QLatin1Char('/') + k).size();
-        QCOMPARE(f.FTotalSize, total);
+        QCOMPARE(fx.imageLibrary().totalSize(), total);
         QCOMPARE(fx.dialogs().all, QStringList{kNotice});
     }
 
@@ -126,8 +126,8 @@ private slots:
         QTemporaryDir images;
         makeEntries(images.path(), {shot(1) + "=10", shot(2) + "=10"});
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacitySize=0")});
-        fx.form().CalcFolderSizeAndDelete();
-        QCOMPARE(fx.form().lb_PicList->count(), 2);
+        fx.imageLibrary().applySizeCap();
+        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->count(), 2);
         QCOMPARE(trashListPaths(), QStringList{});
     }
 
@@ -171,18 +171,18 @@ private slots:
             if (TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)
                 QSKIP("this file system has no immutable flag");
         }
-        fx.form().CalcFolderSizeAndDelete();
-        QCOMPARE(entries(fx.form().lb_PicList), kept);
+        fx.imageLibrary().applySizeCap();
+        QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), kept);
         QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
         QCOMPARE(fx.dialogs().all.size(), 1);
         QVERIFY2(fx.dialogs().messages.value(0).startsWith(QStringLiteral("画像サイズ合計管理")),
                  qPrintable(fx.dialogs().all.join(QLatin1Char('\n'))));
 
         // The next capture meets the same stuck entry: no second report.
-        fx.form().CountImages();
-        fx.form().CalcFolderSizeAndDelete();
+        fx.imageLibrary().countImages();
+        fx.imageLibrary().applySizeCap();
         TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("-i"), images.path()});
-        QCOMPARE(entries(fx.form().lb_PicList), kept);
+        QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), kept);
         QCOMPARE(fx.dialogs().all.size(), 1);
     }
 
@@ -192,15 +192,15 @@ private slots:
         makeEntries(images.path(), {shot(1) + "=10"});
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=0")});
-        fx.form().edt_Capa->setText(QStringLiteral("12a"));
+        controlOf<TEdit>(fx.form(), "edt_Capa")->setText(QStringLiteral("12a"));
         QString error;
         try {
-            fx.form().CalcFolderSizeAndDelete();
+            fx.imageLibrary().applySizeCap();
         } catch (const FotomaruError& e) {
             error = e.message();
         }
         QVERIFY2(error.contains(QStringLiteral("'12a'")), qPrintable(error));
-        QCOMPARE(fx.form().lb_PicList->count(), 1);
+        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->count(), 1);
         QCOMPARE(trashListPaths(), QStringList{});
     }
 
@@ -208,21 +208,21 @@ private slots:
     void switchingTheCap() {
         QTemporaryDir images;
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        TForm1& f = fx.form();
-        QVERIFY(!f.chk_Capa->isChecked());
-        QVERIFY(!f.edt_Capa->isEnabled());
+        MainWindow& f = fx.form();
+        QVERIFY(!controlOf<QCheckBox>(f, "chk_Capa")->isChecked());
+        QVERIFY(!controlOf<TEdit>(f, "edt_Capa")->isEnabled());
         QVERIFY(fx.dialogs().messages.isEmpty());
         for (int round = 1; round <= 2; ++round) {
-            clickWidget(f.chk_Capa);
-            QVERIFY(TestSupport::waitFor([&] { return f.chk_Capa->isChecked(); }));
+            clickWidget(controlOf<QCheckBox>(f, "chk_Capa"));
+            QVERIFY(TestSupport::waitFor([&] { return controlOf<QCheckBox>(f, "chk_Capa")->isChecked(); }));
             QCOMPARE(fx.dialogs().messages.size(), round);
             QCOMPARE(fx.dialogs().messages.last(), kNotice);
-            QVERIFY(f.edt_Capa->isEnabled());
+            QVERIFY(controlOf<TEdit>(f, "edt_Capa")->isEnabled());
             QCOMPARE(fx.setting(QStringLiteral("FolderCapacityEnabled")), QStringLiteral("1"));
-            clickWidget(f.chk_Capa);
-            QVERIFY(TestSupport::waitFor([&] { return !f.chk_Capa->isChecked(); }));
+            clickWidget(controlOf<QCheckBox>(f, "chk_Capa"));
+            QVERIFY(TestSupport::waitFor([&] { return !controlOf<QCheckBox>(f, "chk_Capa")->isChecked(); }));
             QCOMPARE(fx.dialogs().messages.size(), round);
-            QVERIFY(!f.edt_Capa->isEnabled());
+            QVERIFY(!controlOf<TEdit>(f, "edt_Capa")->isEnabled());
             QCOMPARE(fx.setting(QStringLiteral("FolderCapacityEnabled")), QStringLiteral("0"));
         }
     }
@@ -245,18 +245,18 @@ private slots:
         QTemporaryDir images;
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=250")});
-        TForm1& f = fx.form();
-        f.edt_Capa->setText(typed);
-        f.edt_CapaExit();
-        QCOMPARE(f.edt_Capa->text(), shown);
+        MainWindow& f = fx.form();
+        controlOf<TEdit>(f, "edt_Capa")->setText(typed);
+        fx.imageLibrary().normaliseSizeCap();
+        QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), shown);
         QCOMPARE(fx.setting(QStringLiteral("FolderCapacitySize")), QStringLiteral("250"));
 
         // The real pointer enters the field and leaves it.
-        f.edt_Capa->setText(typed);
-        pointerTo(f.edt_Capa, f.edt_Capa->rect().center());
-        pointerTo(f.edt_Capa, QPoint(f.edt_Capa->width() / 2, -40));
+        controlOf<TEdit>(f, "edt_Capa")->setText(typed);
+        pointerTo(controlOf<TEdit>(f, "edt_Capa"), controlOf<TEdit>(f, "edt_Capa")->rect().center());
+        pointerTo(controlOf<TEdit>(f, "edt_Capa"), QPoint(controlOf<TEdit>(f, "edt_Capa")->width() / 2, -40));
         QVERIFY(TestSupport::waitFor([&] { return fx.setting(QStringLiteral("FolderCapacitySize")) == shown; }));
-        QCOMPARE(f.edt_Capa->text(), shown);
+        QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), shown);
     }
 };
 

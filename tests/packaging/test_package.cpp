@@ -8,6 +8,7 @@
 #include "integration/AutostartEntry.h"
 #include "support/TestSupport.h"
 
+#include <QDirIterator>
 #include <QIcon>
 #include <QPainter>
 #include <QProcess>
@@ -51,6 +52,19 @@ QStringList windowsOfClass(const QString& cls) {
 // The images in `folder` whose names end with `label` and an image extension.
 QStringList imagesLabelled(const QString& folder, const QString& label) {
     return QDir(folder).entryList({QStringLiteral("*") + label + QStringLiteral(".png")}, QDir::Files);
+}
+
+// Every file and folder under `root`, with its size, in a fixed order.
+QStringList filesUnder(const QString& root) {
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        found << entry.filePath() + QLatin1Char(' ') + QString::number(entry.isDir() ? 0 : entry.size());
+    }
+    found.sort();
+    return found;
 }
 
 // One line "-rwxr-xr-x root/root 591264 2026-12-17 07:31 ./usr/bin/fotomaru" of `dpkg-deb -c`.
@@ -308,9 +322,13 @@ private slots:
         const QString exe = installed(QStringLiteral("/usr/bin/fotomaru"));
         const QString images = work_.filePath(QStringLiteral("images"));
         const QString config = work_.filePath(QStringLiteral("config"));
+        const QString data = work_.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(images));
+        // An installed copy keeps its settings in the user's configuration folder.
+        const QString settingsFile = config + QStringLiteral("/Fotomaru/Fotomaru_ユーザー設定.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(settingsFile).absolutePath()));
         {
-            QFile settings(exe + QStringLiteral("_ユーザー設定.ini"));
+            QFile settings(settingsFile);
             QVERIFY(settings.open(QIODevice::WriteOnly));
             settings.write("\xEF\xBB\xBF[System]\r\nFolder=" + images.toUtf8() +
                            "\r\nKey3Number=10\r\nKey3AddNumber=0\r\n\r\n");
@@ -329,6 +347,8 @@ private slots:
         env.insert(QStringLiteral("PATH"),
                    installed(QStringLiteral("/usr/bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        const QStringList unpackedBefore = filesUnder(root_);
         QProcess launcher;
         launcher.setProcessEnvironment(env);
         launcher.setProcessChannelMode(QProcess::MergedChannels);
@@ -372,9 +392,17 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(windowsOfClass(QStringLiteral("TForm1")), windows);
 
-        // Where the settings live: when they move to the user's own folders,
-        // check here that the settings file is in $XDG_CONFIG_HOME/Fotomaru/
-        // and that nothing was written under the unpacked root.
+        // Closed as a user closes it (the window manager's Alt+F4): the
+        // window's place is written to the settings file in the user's
+        // folder, the sound folders are there, and nothing was written
+        // beside the packaged executable or anywhere under the unpacked root.
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), windows.first()}), 0);
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}), 0);
+        QVERIFY(waitFor([pid] { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }, 15000));
+        QVERIFY(readFile(settingsFile).contains("ClientWidth2="));
+        for (const char* folder : {"1", "2", "3", "4"})
+            QVERIFY(QFileInfo(data + QStringLiteral("/Fotomaru/mp3/") + QLatin1String(folder)).isDir());
+        QCOMPARE(filesUnder(root_), unpackedBefore);
     }
 };
 

@@ -1,7 +1,8 @@
 // Images on the X clipboard, read back by other programs (xclip), and kept
 // pasteable after the program ends.
 #include "capture/ImageEncoders.h"
-#include "platform/Clipboard.h"
+#include "platform/X11Clipboard.h"
+#include "platform/X11ClipboardKeeper.h"
 #include "platform/X11Display.h"
 #include "support/TestSupport.h"
 
@@ -83,9 +84,9 @@ class TestClipboard : public QObject {
         const QByteArray png = encodePng(image, 1);
         Kept result;
         [&] {
-            QVERIFY(Clipboard::putImage(image, png));
-            const Clipboard::KeepResult kept = Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
-            QCOMPARE(int(kept.keeper), int(Clipboard::Keeper::Holder));
+            QVERIFY(X11Clipboard(QStringLiteral(FOTOMARU_EXE)).putImage(image, png));
+            const X11ClipboardKeeper::KeepResult kept = X11ClipboardKeeper::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
+            QCOMPARE(int(kept.keeper), int(X11ClipboardKeeper::Keeper::Holder));
             QVERIFY2(!QGuiApplication::clipboard()->ownsClipboard(), "the holder did not take the clipboard");
             QVERIFY(processAlive(kept.holderPid));
             QCOMPARE(xclipOut(QStringLiteral("image/png")), png);
@@ -103,7 +104,7 @@ private slots:
     void otherProgramsReadThePng() {
         const QImage image = noiseImage(61, 37, 1);
         const QByteArray png = encodePng(image);
-        QVERIFY(Clipboard::putImage(image, png));
+        QVERIFY(X11Clipboard(QStringLiteral(FOTOMARU_EXE)).putImage(image, png));
         const QByteArray targets = xclipOut(QStringLiteral("TARGETS"));
         QVERIFY2(targets.split('\n').contains("image/png"), targets.constData());
         QCOMPARE(xclipOut(QStringLiteral("image/png")), png);
@@ -118,9 +119,9 @@ private slots:
     void holderKeepsTheImage() {
         const QImage image = noiseImage(40, 30, 2);
         const QByteArray png = encodePng(image);
-        QVERIFY(Clipboard::putImage(image, png));
-        const Clipboard::KeepResult kept = Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
-        QCOMPARE(int(kept.keeper), int(Clipboard::Keeper::Holder));
+        QVERIFY(X11Clipboard(QStringLiteral(FOTOMARU_EXE)).putImage(image, png));
+        const X11ClipboardKeeper::KeepResult kept = X11ClipboardKeeper::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
+        QCOMPARE(int(kept.keeper), int(X11ClipboardKeeper::Keeper::Holder));
         QVERIFY(kept.holderPid > 0);
         QVERIFY(!QGuiApplication::clipboard()->ownsClipboard());
         QVERIFY(processAlive(kept.holderPid));
@@ -158,7 +159,7 @@ private slots:
     void nothingToKeep() {
         auto other = copyTextElsewhere();
         QVERIFY(TestSupport::waitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }));
-        QCOMPARE(int(Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE)).keeper), int(Clipboard::Keeper::Nobody));
+        QCOMPARE(int(X11ClipboardKeeper::keepAfterExit(QStringLiteral(FOTOMARU_EXE)).keeper), int(X11ClipboardKeeper::Keeper::Nobody));
         other->kill();
         other->waitForFinished();
     }
@@ -173,11 +174,11 @@ private slots:
         xcb_set_selection_owner(d.connection(), manager, d.atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
         xcb_flush(d.connection());
         const QImage image = noiseImage(8, 8, 3);
-        QVERIFY(Clipboard::putImage(image, encodePng(image)));
-        const Clipboard::KeepResult kept = Clipboard::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
+        QVERIFY(X11Clipboard(QStringLiteral(FOTOMARU_EXE)).putImage(image, encodePng(image)));
+        const X11ClipboardKeeper::KeepResult kept = X11ClipboardKeeper::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
         xcb_destroy_window(d.connection(), manager);
         xcb_flush(d.connection());
-        QCOMPARE(int(kept.keeper), int(Clipboard::Keeper::ClipboardManager));
+        QCOMPARE(int(kept.keeper), int(X11ClipboardKeeper::Keeper::ClipboardManager));
         QCOMPARE(kept.holderPid, qint64(0));
         QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
     }
@@ -207,9 +208,9 @@ private slots:
         QFETCH(int, exitCode);
         const QImage mine = noiseImage(6, 6, 5);
         const QByteArray minePng = encodePng(mine);
-        QVERIFY(Clipboard::putImage(mine, minePng));
+        QVERIFY(X11Clipboard(QStringLiteral(FOTOMARU_EXE)).putImage(mine, minePng));
         const xcb_window_t ours = clipboardOwner();
-        QStringList args{QString::fromLatin1(Clipboard::kHolderArgument)};
+        QStringList args{QString::fromLatin1(X11ClipboardKeeper::kHolderArgument)};
         if (owner == "ours")
             args << QString::number(ours);
         else if (owner == "other")

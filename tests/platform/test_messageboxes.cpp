@@ -83,12 +83,14 @@ private slots:
     }
     void boxWhileMinimised() {
         QFETCH(QString, situation);
-        FormFixture f(QStringList{QStringLiteral("TimerEnabled=1")});
-        TForm1& w = f.form();
         // The real message boxes, as the user gets them.
-        setDialogService(qtDialogService());
+        FormFixture::Options options;
+        options.settingsLines = {QStringLiteral("TimerEnabled=1")};
+        options.realDialogs = true;
+        FormFixture f(options);
+        MainWindow& w = f.form();
         if (situation != QStringLiteral("no-folder"))
-            w.sImageSaveDir = f.install().makeFolder(QStringLiteral("images"));
+            f.imageLibrary().useFolder(f.install().makeFolder(QStringLiteral("images")));
 
         BoxWatcher watcher;
         rlimit saved{};
@@ -99,16 +101,16 @@ private slots:
             rlimit small = saved;
             small.rlim_cur = 200;
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-            w.btn_3Capture->click();
+            controlOf<QPushButton>(w, "btn_3Capture")->click();
         } else if (situation == QStringLiteral("timer")) {
             w.showMinimized();
             const QString id = QString::number(w.winId());
             QVERIFY(TestSupport::waitFor(
                 [&] { return xprop(id, QStringLiteral("WM_STATE")).contains(QStringLiteral("Iconic")); }));
-            w.Timer1->setInterval(10);
+            f.intervalTimer()->setInterval(10);
             QVERIFY(TestSupport::waitFor([&] { return watcher.seen.shown; }, 10000));
         } else {
-            w.btn_ShotRect->click();
+            controlOf<QPushButton>(w, "btn_ShotRect")->click();
         }
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
@@ -119,7 +121,6 @@ private slots:
         QVERIFY2(!watcher.seen.transientForState.contains(QStringLiteral("Iconic")),
                  qPrintable(QStringLiteral("the box is a transient of %1, which is %2")
                                 .arg(watcher.seen.transientFor, watcher.seen.transientForState.simplified())));
-        setDialogService(std::make_unique<TestDialogs>());
     }
 };
 

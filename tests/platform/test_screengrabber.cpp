@@ -1,7 +1,7 @@
 // The root window grab on the two-monitor test display.
 #include "platform/ColourWindow.h"
 #include "platform/RootGrabber.h"
-#include "platform/ScreenGrabber.h"
+#include "platform/X11ScreenGrabber.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -68,8 +68,10 @@ private slots:
     }
 
     void programGrabber() {
-        QCOMPARE(ScreenGrabber::desktopRect(), QRect(QPoint(0, 0), kRoot));
-        QCOMPARE(ScreenGrabber::grabDesktop().size(), kRoot);
+        X11ScreenGrabber screen;
+        QCOMPARE(screen.desktopRect(), QRect(QPoint(0, 0), kRoot));
+        QCOMPARE(screen.grabDesktop().size(), kRoot);
+        QCOMPARE(screen.grabDesktopPart(QRect(3000, 1000, 400, 400)).size(), QSize(200, 80));
     }
 
     // One segment serves every grab; a new one is made when the root changes size.

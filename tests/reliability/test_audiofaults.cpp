@@ -4,8 +4,9 @@
 // the next capture is heard again.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "sound/SoundCheck.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -34,11 +35,11 @@ class TestAudioFaults : public QObject {
     Q_OBJECT
 
     // One capture, recorded from the server's sink; the tone heard, if any.
-    bool captureHeard(FormFixture& f, const QString& address, int hz) {
+    bool captureHeard(FormFixture& f, const QString& captureAs, const QString& address, int hz) {
         SoundCheck::SinkRecorder recorder(QStringLiteral("priv_sink.monitor"), address);
         if (!recorder.start())
             return false;
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QTest::qWait(500);
         QString seen;
         const bool found = heard(recorder.stop(), hz, &seen);
@@ -63,10 +64,10 @@ private slots:
         FormFixture f({QStringLiteral("Folder=") + images.path(), QStringLiteral("SoundEnabled=1"),
                        QStringLiteral("SoundName=中ラ")},
                       {}, false);
-        f.form().tTxtScshoType = kFixedKey;
-        f.form().iCapLeft = 20, f.form().iCapTop = 20, f.form().iCapWidth = 120, f.form().iCapHeight = 80;
+        const QString captureAs = kFixedKey;
+        setFixedRectangle(f.captureController(), QRect(20, 20, 120, 80));
         f.dialogs().clear();
-        QVERIFY(captureHeard(f, server.address(), 440));
+        QVERIFY(captureHeard(f, captureAs, server.address(), 440));
         QCOMPARE(entries(images.path()).size(), 1);
 
         if (freeze)
@@ -75,7 +76,7 @@ private slots:
             server.stop();
         for (int i = 2; i <= 3; ++i) {
             QTest::qWait(5);
-            runHandler([&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
             QCOMPARE(entries(images.path()).size(), i);
         }
         QCOMPARE(f.dialogs().all, QStringList());
@@ -85,7 +86,7 @@ private slots:
         else
             QVERIFY(server.start());
         QTest::qWait(5);
-        QVERIFY(captureHeard(f, server.address(), 440));
+        QVERIFY(captureHeard(f, captureAs, server.address(), 440));
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList saved = entries(images.path());
         QCOMPARE(saved.size(), 4);

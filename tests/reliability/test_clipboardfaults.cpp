@@ -4,8 +4,9 @@
 // captures and pastes work, and the program still ends when it is closed.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "platform/X11Display.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -75,12 +76,10 @@ class TestClipboardFaults : public QObject {
     // Fixed-rectangle captures copied to the clipboard, as PNG (whose file bytes
     // are the clipboard's image/png bytes).
     void prepare(FormFixture& f, const QString& images, const QRect& rect) {
-        f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = kFixedKey;
-        f.form().iCapLeft = rect.x(), f.form().iCapTop = rect.y();
-        f.form().iCapWidth = rect.width(), f.form().iCapHeight = rect.height();
-        f.form().cb_PNGorJPG->setCurrentIndex(0);
-        f.form().cb_Key1_ToClipboard->setChecked(true);
+        f.imageLibrary().useFolder(images);
+        setFixedRectangle(f.captureController(), rect);
+        controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(0);
+        controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->setChecked(true);
         f.dialogs().clear();
     }
     QString newest(const QString& images) {
@@ -105,7 +104,7 @@ private slots:
 
         for (int i = 1; i <= 2; ++i) {
             QTest::qWait(5);
-            runHandler([&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), kFixedKey); });
             QCOMPARE(f.dialogs().all, QStringList());
             QCOMPARE(entries(images.path()).size(), i);
             const QString file = newest(images.path());

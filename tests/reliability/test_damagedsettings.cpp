@@ -84,12 +84,12 @@ private slots:
         QFETCH(bool, clipboard);
         FormFixture f([&](TestSupport::FakeInstall& install) { install.writeSettings(file); }, {}, false);
         QCOMPARE(f.dialogs().errors, QStringList());
-        QCOMPARE(f.form().cb_Timer->currentText(), timer);
-        QCOMPARE(f.form().edt_Capa->text(), capacity);
-        QCOMPARE(f.form().cb_Key1_ToClipboard->isChecked(), clipboard);
+        QCOMPARE(controlOf<QComboBox>(f.form(), "cb_Timer")->currentText(), timer);
+        QCOMPARE(controlOf<TEdit>(f.form(), "edt_Capa")->text(), capacity);
+        QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->isChecked(), clipboard);
 
         // The next write leaves a whole file that reads back the same values.
-        f.form().cb_Key2_ToClipboard->setChecked(true);
+        controlOf<QCheckBox>(f.form(), "cb_Key2_ToClipboard")->setChecked(true);
         QCOMPARE(f.dialogs().errors, QStringList());
         const QByteArray written = f.install().settingsBytes();
         QVERIFY(written.startsWith(kBom));

@@ -5,9 +5,10 @@
 #include "FaultFixtures.h"
 
 #include "app/AppPaths.h"
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
 #include "integration/AutostartEntry.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -40,35 +41,35 @@ private slots:
         const QString images = disk.path() + QStringLiteral("/images");
         QVERIFY(QDir().mkpath(images));
         FormFixture f(QStringList(), {}, false);
-        f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = kWholeKey;
-        f.form().cb_PNGorJPG->setCurrentIndex(formatIndex);
+        f.imageLibrary().useFolder(images);
+        const QString captureAs = kWholeKey;
+        controlOf<QComboBox>(f.form(), "cb_PNGorJPG")->setCurrentIndex(formatIndex);
 
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList first = entries(images);
         QCOMPARE(first.size(), 1);
         const QByteArray firstBytes = TestSupport::readFile(images + QLatin1Char('/') + first.first());
 
         QVERIFY(disk.fill());
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().contains(kDiskFull), qPrintable(f.dialogs().errors.first()));
         // The earlier image is whole, nothing half-written is left, the list still shows it.
         QCOMPARE(entries(images), first);
         QCOMPARE(TestSupport::readFile(images + QLatin1Char('/') + first.first()), firstBytes);
-        QCOMPARE(f.form().lb_PicList->count(), 1);
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
 
         disk.makeRoom();
         f.dialogs().clear();
         QTest::qWait(5);  // a new millisecond: a new name
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList after = entries(images);
         QCOMPARE(after.size(), 2);
         for (const QString& name : after)
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
-        QCOMPARE(f.form().lb_PicList->count(), 2);
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 2);
     }
 
     // The settings file on a full disk: the write fails with its message, the
@@ -78,10 +79,12 @@ private slots:
         SmallDisk disk(1024 * 1024);
         if (!disk.ok())
             QSKIP("mounting a small file system needs root");
-        FormFixture f(QStringList(), {}, false);
         // The program acts as if it were installed on the small disk.
-        AppPaths::setExecutablePathForTests(disk.path() + QStringLiteral("/Fotomaru"));
-        const QString settings = AppPaths::settingsFilePath();
+        FormFixture::Options options;
+        options.show = false;
+        options.executablePath = disk.path() + QStringLiteral("/Fotomaru");
+        FormFixture f(options);
+        const QString settings = AppPaths::settingsFilePathFor(options.executablePath);
         const QByteArray old = "\xEF\xBB\xBF[System]\r\nToClipboard1Enabled=0\r\nX=5\r\n\r\n";
         {
             QFile file(settings);
@@ -90,22 +93,21 @@ private slots:
         }
         QVERIFY(disk.fill());
         f.dialogs().clear();
-        f.form().cb_Key1_ToClipboard->setChecked(true);
+        controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->setChecked(true);
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().contains(QStringLiteral("設定ファイルを保存できません")),
                  qPrintable(f.dialogs().errors.first()));
         QCOMPARE(TestSupport::readFile(settings), old);
-        QVERIFY(f.form().cb_Key1_ToClipboard->isChecked());
+        QVERIFY(controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->isChecked());
         QCOMPARE(entries(disk.path()), (QStringList{QStringLiteral(".filler"), QFileInfo(settings).fileName()}));
 
         disk.makeRoom();
         f.dialogs().clear();
-        f.form().cb_Key1_ToClipboard->setChecked(false);
-        f.form().cb_Key1_ToClipboard->setChecked(true);
+        controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->setChecked(false);
+        controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->setChecked(true);
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(TestSupport::readFile(settings), QByteArray("\xEF\xBB\xBF[System]\r\nToClipboard1Enabled=1\r\nX=5\r\n\r\n"));
         QCOMPARE(entries(disk.path()), QStringList{QFileInfo(settings).fileName()});
-        AppPaths::setExecutablePathForTests(f.install().exePath());
     }
 
     // The autostart entry on a full disk: the write fails with its message and

@@ -4,9 +4,10 @@
 // half-written is left, and the next capture after the fault is gone saves again.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
 #include "capture/CaptureMessages.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QtTest>
@@ -43,9 +44,9 @@ private slots:
         FormFixture f(QStringList(), {}, false);
         const QString images = f.install().makeFolder(QStringLiteral("images"));
         const QString aside = f.install().dir() + QStringLiteral("/aside");
-        f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = kWholeKey;
-        runHandler([&] { f.form().CapSave(); });
+        f.imageLibrary().useFolder(images);
+        const QString captureAs = kWholeKey;
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList saved = entries(images);
         QCOMPARE(saved.size(), 1);
@@ -72,7 +73,7 @@ private slots:
         }
 
         QTest::qWait(5);
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         if (!message.isEmpty()) {
             QCOMPARE(f.dialogs().messages, QStringList{message});
             QCOMPARE(f.dialogs().errors, QStringList());
@@ -89,7 +90,7 @@ private slots:
             QCOMPARE(TestSupport::readFile(kept + QLatin1Char('/') + saved.first()), savedBytes);
         }
         // The list keeps what it showed.
-        QCOMPARE(f.form().lb_PicList->count(), 1);
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
 
         // The fault goes away: the next capture saves again and the list follows.
         if (immutable)
@@ -104,13 +105,13 @@ private slots:
             QVERIFY(QDir().mkpath(images));
         f.dialogs().clear();
         QTest::qWait(5);
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         const QStringList now = entries(images);
         QCOMPARE(now.size(), fault == "removed" ? 1 : 2);
         for (const QString& name : now)
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
-        QCOMPARE(f.form().lb_PicList->count(), now.size());
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), now.size());
     }
 };
 

@@ -5,7 +5,8 @@
 // click is stored.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -53,20 +54,20 @@ private slots:
                 QSKIP("a read-only bind mount needs root");
         }
 
-        f.form().cb_Key3_ToClipboard->setChecked(true);
+        controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->setChecked(true);
         QCOMPARE(f.dialogs().messages, QStringList());
         QCOMPARE(f.dialogs().errors.size(), 1);
         QVERIFY2(f.dialogs().errors.first().startsWith(QStringLiteral("設定ファイルを保存できません")),
                  qPrintable(f.dialogs().errors.first()));
         QCOMPARE(TestSupport::readFile(settings), old);
-        QVERIFY(f.form().cb_Key3_ToClipboard->isChecked());
+        QVERIFY(controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->isChecked());
         QCOMPARE(entries(f.install().dir()), installed);
 
         // Captures do not need the settings file.
         f.dialogs().clear();
-        f.form().sImageSaveDir = images;
-        f.form().tTxtScshoType = QStringLiteral("全画面(キー)");
-        runHandler([&] { f.form().CapSave(); });
+        f.imageLibrary().useFolder(images);
+        const QString captureAs = QStringLiteral("全画面(キー)");
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(images).size(), 1);
 
@@ -76,8 +77,8 @@ private slots:
             readOnly->release();
         if (fault == "mode")
             QCOMPARE(::chmod(QFile::encodeName(settings).constData(), 0644), 0);
-        f.form().cb_Key3_ToClipboard->setChecked(false);
-        f.form().cb_Key3_ToClipboard->setChecked(true);
+        controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->setChecked(false);
+        controlOf<QCheckBox>(f.form(), "cb_Key3_ToClipboard")->setChecked(true);
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(f.setting(QStringLiteral("ToClipboard3Enabled")), QStringLiteral("1"));
         QCOMPARE(f.setting(QStringLiteral("Folder")), images);

@@ -5,8 +5,9 @@
 // images there whole, each with its record.
 #include "FaultFixtures.h"
 
-#include "app/HandlerGuard.h"
+#include "platform/HandlerGuard.h"
 #include "app/widgets/TListBox.h"
+#include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
 #include <QtTest>
@@ -74,12 +75,12 @@ private slots:
         FormFixture f({QStringLiteral("Folder=") + images, QStringLiteral("FolderCapacityEnabled=1"),
                        QStringLiteral("FolderCapacitySize=0")},
                       {}, false);
-        f.form().tTxtScshoType = kWholeKey;
+        const QString captureAs = kWholeKey;
         f.dialogs().clear();
         QMap<QString, QByteArray> saved;
         for (int i = 1; i <= 2; ++i) {
             QTest::qWait(5);
-            runHandler([&] { f.form().CapSave(); });
+            runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
             // The trash's failure is not the capture's: the image is saved, and
             // the cap's failure is told once, at the first capture only.
             QCOMPARE(f.dialogs().errors, QStringList());
@@ -87,7 +88,7 @@ private slots:
             QVERIFY2(f.dialogs().messages.first().startsWith(QStringLiteral("画像サイズ合計管理")),
                      qPrintable(f.dialogs().messages.first()));
             QCOMPARE(entries(images).size(), i);
-            QCOMPARE(f.form().lb_PicList->count(), i);
+            QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), i);
         }
         for (const QString& name : entries(images)) {
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
@@ -101,10 +102,10 @@ private slots:
             QVERIFY(QFile::remove(trash));
         QTest::qWait(5);
         f.dialogs().clear();
-        runHandler([&] { f.form().CapSave(); });
+        runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(images), QStringList());
-        QCOMPARE(f.form().lb_PicList->count(), 0);
+        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 0);
         const QStringList trashed = entries(trash + QStringLiteral("/files"));
         QCOMPARE(trashed.size(), 3);
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)

@@ -1,6 +1,6 @@
 // The sound output against a real audio server: what the null sink's monitor
 // records is what a listener would have heard.
-#include "app/FotomaruError.h"
+#include "platform/FotomaruError.h"
 #include "platform/Mp3Player.h"
 #include "platform/PulseTone.h"
 #include "platform/SystemSound.h"

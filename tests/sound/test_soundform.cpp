@@ -1,11 +1,11 @@
 // The capture sound in the main window: the sound list, restoring and storing
 // the choice, playing (heard on the test audio server), the random sound and
 // its dialog.
-#include "app/FotomaruError.h"
-#include "sound/MediaPlayer.h"
+#include "platform/FotomaruError.h"
+#include "sound/CaptureSound.h"
 #include "sound/SoundCheck.h"
 #include "sound/SoundFolders.h"
-#include "sound/TForm4.h"
+#include "sound/RandomSoundDialog.h"
 #include "support/FormFixture.h"
 
 #include "app/widgets/TLabel.h"
@@ -101,6 +101,12 @@ QString expand(QString text, const QString& installDir) {
     return text;
 }
 
+// A control of the random-sound dialog, by its object name.
+template <class W = QCheckBox>
+W* in(QDialog* dialog, const char* name) {
+    return controlOf<W>(*dialog, QLatin1String(name));
+}
+
 bool onTop(QWidget* w) {
     return WindowStyle::isStayOnTop(w);
 }
@@ -121,16 +127,17 @@ private slots:
 
     void soundListHoldsBuiltInsThenEachFolder() {
         FormFixture fx(SoundFolders::make(kMixedFolders));
-        TForm1& f = fx.form();
-        const QStringList shown = entries(f.cmb_Sound);
+        MainWindow& f = fx.form();
+        const QStringList shown = entries(controlOf<QComboBox>(f, "cmb_Sound"));
         QCOMPARE(shown.mid(0, 23), kCaptions);
         // Letter case of the extension does not matter, sub-folders and hidden
         // entries count, other names do not; folder 1 first, each folder by name.
         QCOMPARE(shown.mid(23), (QStringList{"a.MP3", "b.mp3", "sub.mp3", ".hidden.mp3", "b.mp3", "z.mp3"}));
-        QCOMPARE(f.slMP3, (QStringList{mp3(fx, 1, "a.MP3"), mp3(fx, 1, "b.mp3"), mp3(fx, 1, "sub.mp3"),
-                                       mp3(fx, 2, ".hidden.mp3"), mp3(fx, 4, "b.mp3"), mp3(fx, 4, "z.mp3")}));
-        QCOMPARE(f.iRndSnd_0, 23);
-        QCOMPARE((std::array{f.iRndSnd_1, f.iRndSnd_2, f.iRndSnd_3, f.iRndSnd_4}), (std::array{3, 1, 0, 2}));
+        const CaptureSound& sound = fx.captureSound();
+        QCOMPARE(sound.soundFiles(), (QStringList{mp3(fx, 1, "a.MP3"), mp3(fx, 1, "b.mp3"), mp3(fx, 1, "sub.mp3"),
+                                                  mp3(fx, 2, ".hidden.mp3"), mp3(fx, 4, "b.mp3"), mp3(fx, 4, "z.mp3")}));
+        QCOMPARE(sound.builtInEntryCount(), 23);
+        QCOMPARE(sound.folderCounts(), (std::array{3, 1, 0, 2}));
     }
 
     void storedChoiceIsRestored_data() {
@@ -151,9 +158,9 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, file);
         FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundName=") + stored}));
-        TForm1& f = fx.form();
-        QCOMPARE(f.cmb_Sound->currentIndex(), index);
-        QCOMPARE(f.MediaPlayer1->FileName, expand(file, fx.install().dir()));
+        MainWindow& f = fx.form();
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), index);
+        QCOMPARE(fx.captureSound().playerFile(), expand(file, fx.install().dir()));
         // The key keeps its value until the user chooses another entry.
         QCOMPARE(fx.setting(QStringLiteral("SoundName")), expand(stored, fx.install().dir()));
     }
@@ -166,23 +173,23 @@ private slots:
     void soundSwitchEnablesItsControls() {
         QFETCH(bool, stored);
         FormFixture fx({QStringLiteral("SoundEnabled=%1").arg(int(stored))});
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         auto controlsOn = [&] {
-            return f.cmb_Sound->isEnabled() && f.btn_Play->isEnabled() && f.lbl_SoundRnd->isEnabled();
+            return controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && controlOf<QPushButton>(f, "btn_Play")->isEnabled() && controlOf<TLabel>(f, "lbl_SoundRnd")->isEnabled();
         };
         auto controlsOff = [&] {
-            return !f.cmb_Sound->isEnabled() && !f.btn_Play->isEnabled() && !f.lbl_SoundRnd->isEnabled();
+            return !controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && !controlOf<QPushButton>(f, "btn_Play")->isEnabled() && !controlOf<TLabel>(f, "lbl_SoundRnd")->isEnabled();
         };
-        QCOMPARE(f.chk_Sound->isChecked(), stored);
+        QCOMPARE(controlOf<QCheckBox>(f, "chk_Sound")->isChecked(), stored);
         QVERIFY(stored ? controlsOn() : controlsOff());
 
         // A click turns it round and stores it; a list without selection gets entry 0.
-        f.cmb_Sound->setCurrentIndex(-1);
-        QTest::mouseClick(f.chk_Sound, Qt::LeftButton);
-        QCOMPARE(f.chk_Sound->isChecked(), !stored);
+        controlOf<QComboBox>(f, "cmb_Sound")->setCurrentIndex(-1);
+        QTest::mouseClick(controlOf<QCheckBox>(f, "chk_Sound"), Qt::LeftButton);
+        QCOMPARE(controlOf<QCheckBox>(f, "chk_Sound")->isChecked(), !stored);
         QVERIFY(!stored ? controlsOn() : controlsOff());
         QCOMPARE(fx.setting(QStringLiteral("SoundEnabled")), QString::number(int(!stored)));
-        QCOMPARE(f.cmb_Sound->currentIndex(), 0);
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), 0);
     }
 
     void obsoleteKeyIsRemovedOnlyWhenPresent() {
@@ -202,16 +209,16 @@ private slots:
 
     void userChoiceIsStoredAndPlaysNothing() {
         FormFixture fx(SoundFolders::make(kMixedFolders, {QStringLiteral("SoundEnabled=1")}, {{QStringLiteral("z.mp3"), beep_}}));
-        TForm1& f = fx.form();
-        f.cmb_Sound->setFocus();
+        MainWindow& f = fx.form();
+        controlOf<QComboBox>(f, "cmb_Sound")->setFocus();
         const QVector<int16_t> samples = recordDuring([&] {
-            QTest::keyClick(f.cmb_Sound, Qt::Key_Down);
+            QTest::keyClick(controlOf<QComboBox>(f, "cmb_Sound"), Qt::Key_Down);
             QCOMPARE(fx.setting(QStringLiteral("SoundName")), QStringLiteral("音2"));
-            QTest::keyClick(f.cmb_Sound, Qt::Key_End);
+            QTest::keyClick(controlOf<QComboBox>(f, "cmb_Sound"), Qt::Key_End);
         });
-        QCOMPARE(f.cmb_Sound->currentIndex(), 28);
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), 28);
         QCOMPARE(fx.setting(QStringLiteral("SoundName")), mp3(fx, 4, QStringLiteral("z.mp3")));
-        QCOMPARE(f.MediaPlayer1->FileName, mp3(fx, 4, QStringLiteral("z.mp3")));
+        QCOMPARE(fx.captureSound().playerFile(), mp3(fx, 4, QStringLiteral("z.mp3")));
         QVERIFY(silent(samples));
         QVERIFY(fx.dialogs().all.isEmpty());
     }
@@ -235,12 +242,12 @@ private slots:
         QFETCH(double, seconds);
         FormFixture fx(SoundFolders::make({{2, {QStringLiteral("beep.mp3")}}}, {QStringLiteral("SoundEnabled=1")},
                         {{QStringLiteral("beep.mp3"), beep_}}));
-        TForm1& f = fx.form();
-        f.cmb_Sound->setCurrentIndex(f.cmb_Sound->findText(entry));
-        if (entry.endsWith(QStringLiteral(".mp3")))
-            f.MediaPlayer1->FileName = f.slMP3.at(0);  // as choosing it in the list does
+        MainWindow& f = fx.form();
+        controlOf<QComboBox>(f, "cmb_Sound")->setCurrentIndex(controlOf<QComboBox>(f, "cmb_Sound")->findText(entry));
+        if (entry.endsWith(QStringLiteral(".mp3")))  // as choosing it in the list does
+            fx.captureSound().chooseSound(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex());
         const QVector<int16_t> samples =
-            recordDuring([&] { QTest::mouseClick(f.btn_Play, Qt::LeftButton); }, 1200);
+            recordDuring([&] { QTest::mouseClick(controlOf<QPushButton>(f, "btn_Play"), Qt::LeftButton); }, 1200);
         QVERIFY(fx.dialogs().all.isEmpty());
         const QVector<Segment> heard = segments(samples, 100);
         QCOMPARE(heard.size(), 1);
@@ -256,10 +263,10 @@ private slots:
         FormFixture fx(SoundFolders::make({{1, {QStringLiteral("beep.mp3")}}},
                                           {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=<1>/beep.mp3")},
                                           {{QStringLiteral("beep.mp3"), beep_}}));
-        TForm1& f = fx.form();
-        QCOMPARE(f.cmb_Sound->currentIndex(), 23);
+        MainWindow& f = fx.form();
+        QCOMPARE(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex(), 23);
         QVERIFY(QFile::remove(mp3(fx, 1, QStringLiteral("beep.mp3"))));
-        QTest::mouseClick(f.btn_Play, Qt::LeftButton);
+        QTest::mouseClick(controlOf<QPushButton>(f, "btn_Play"), Qt::LeftButton);
         QCOMPARE(fx.dialogs().errors.size(), 1);
         QVERIFY(fx.dialogs().errors[0].contains(mp3(fx, 1, QStringLiteral("beep.mp3"))));
         QVERIFY(fx.dialogs().errors[0].contains(QStringLiteral("見つかりません")));
@@ -279,10 +286,8 @@ private slots:
         QFETCH(bool, imageMade);
         QFETCH(bool, heard);
         FormFixture fx({QStringLiteral("SoundEnabled=%1").arg(int(soundOn)), QStringLiteral("SoundName=中ラ")});
-        TForm1& f = fx.form();
-        f.blPlaySound = imageMade;
-        const QVector<int16_t> samples = recordDuring([&] { f.playSound(); });
-        QVERIFY(!f.blPlaySound);
+        // What follows each capture: the list refreshed, the sound only after a saved file.
+        const QVector<int16_t> samples = recordDuring([&] { fx.program().afterCapture(imageMade); });
         if (heard) {
             const QVector<Segment> s = segments(samples);
             QCOMPARE(s.size(), 1);
@@ -292,27 +297,25 @@ private slots:
         }
     }
 
-    void captureSoundThatCannotOpenStillClearsTheFlag() {
+    void captureSoundThatCannotOpenIsReported() {
         FormFixture fx(SoundFolders::make({{1, {QStringLiteral("broken.mp3")}}},
                                           {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=<1>/broken.mp3")}));
-        TForm1& f = fx.form();
-        f.blPlaySound = true;
-        QVERIFY_THROWS_EXCEPTION(FotomaruError, f.playSound());
-        QVERIFY(!f.blPlaySound);
+        QVERIFY_THROWS_EXCEPTION(FotomaruError, fx.program().afterCapture(true));
     }
 
     void randomSoundTableAtStartUp() {
         FormFixture fx(SoundFolders::make(kCounted, {QStringLiteral("chF2RND=1"), QStringLiteral("chF2RND2=1"),
                                    QStringLiteral("chF2RND4=1")}));
-        TForm1& f = fx.form();
-        QCOMPARE(f.iMp3Cnt, 3);
-        QCOMPARE(f.aryData, (std::vector<int>{26, 27, 33}));
+        const CaptureSound& sound = fx.captureSound();
+        QCOMPARE(sound.randomCandidateCount(), 3);
+        QCOMPARE(sound.randomCandidates(), (std::vector<int>{26, 27, 33}));
         QVERIFY(fx.dialogs().messages.isEmpty());
-        QVERIFY(f.chF2RND);
-        // The dialog loads the main window's choice when it is made.
-        QVERIFY(Form4->chkRND->isChecked() && Form4->GroupBox1->isEnabled());
-        QCOMPARE((std::array{Form4->chkRND1->isChecked(), Form4->chkRND2->isChecked(), Form4->chkRND3->isChecked(),
-                             Form4->chkRND4->isChecked()}),
+        QVERIFY(sound.randomChoice().on);
+        // The dialog shows the stored choice.
+        QDialog* d = fx.randomSoundDialog();
+        QVERIFY(in(d, "chkRND")->isChecked() && in<QGroupBox>(d, "GroupBox1")->isEnabled());
+        QCOMPARE((std::array{in(d, "chkRND1")->isChecked(), in(d, "chkRND2")->isChecked(), in(d, "chkRND3")->isChecked(),
+                             in(d, "chkRND4")->isChecked()}),
                  (std::array{false, true, false, true}));
     }
 
@@ -327,16 +330,15 @@ private slots:
     void randomSoundSwitchesOffAtStartUp() {
         QFETCH(QStringList, settings);
         FormFixture fx(SoundFolders::make({{1, {QStringLiteral("a.mp3")}}, {2, {QStringLiteral("notes.txt")}}}, settings));
-        TForm1& f = fx.form();
         QCOMPARE(fx.dialogs().messages, QStringList{kSwitchedOff});
-        QVERIFY(!f.chF2RND);
+        QVERIFY(!fx.captureSound().randomChoice().on);
         QCOMPARE(fx.setting(QStringLiteral("chF2RND")), QStringLiteral("0"));
         // The folder choices stay as they were.
         for (const QString& line : settings)
             if (!line.startsWith(QStringLiteral("chF2RND=")))
                 QCOMPARE(fx.setting(line.section(QLatin1Char('='), 0, 0)), QStringLiteral("1"));
-        QVERIFY(!Form4->chkRND->isChecked());
-        QVERIFY(!Form4->GroupBox1->isEnabled());
+        QVERIFY(!in(fx.randomSoundDialog(), "chkRND")->isChecked());
+        QVERIFY(!in<QGroupBox>(fx.randomSoundDialog(), "GroupBox1")->isEnabled());
     }
 
     void randomPickDrawsFromTheChosenFoldersAndWritesNothing() {
@@ -348,24 +350,24 @@ private slots:
                         {QStringLiteral("SoundEnabled=1"), QStringLiteral("SoundName=中ラ"), QStringLiteral("chF2RND=1"),
                          QStringLiteral("chF2RND2=1"), QStringLiteral("chF2RND4=1")},
                         content));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         const ino_t settingsFile = inodeOf(fx.install().settingsPath());
         std::set<int> drawn;
         for (int i = 0; i < 40; ++i) {
-            f.RndSound();
-            drawn.insert(f.cmb_Sound->currentIndex());
+            fx.captureSound().pickRandomSound();
+            drawn.insert(controlOf<QComboBox>(f, "cmb_Sound")->currentIndex());
         }
         for (int index : drawn)
             QVERIFY2(index == 26 || index == 27 || index == 33, qPrintable(QString::number(index)));
         QVERIFY(drawn.size() >= 2);
 
         // The play button draws too, plays the drawn MP3 and leaves it selected.
-        f.cmb_Sound->setCurrentIndex(14);
+        controlOf<QComboBox>(f, "cmb_Sound")->setCurrentIndex(14);
         const QVector<int16_t> samples =
-            recordDuring([&] { QTest::mouseClick(f.btn_Play, Qt::LeftButton); }, 800);
-        const int index = f.cmb_Sound->currentIndex();
+            recordDuring([&] { QTest::mouseClick(controlOf<QPushButton>(f, "btn_Play"), Qt::LeftButton); }, 800);
+        const int index = controlOf<QComboBox>(f, "cmb_Sound")->currentIndex();
         QVERIFY(index == 26 || index == 27 || index == 33);
-        QCOMPARE(f.MediaPlayer1->FileName, f.slMP3.at(index - 23));
+        QCOMPARE(fx.captureSound().playerFile(), fx.captureSound().soundFiles().at(index - 23));
         const QVector<Segment> heard = segments(samples);
         QCOMPARE(heard.size(), 1);
         QVERIFY(std::abs(frequency(samples, heard[0]) - 1200) < 24);
@@ -376,11 +378,13 @@ private slots:
 
     void dialogLayout() {
         FormFixture fx;
-        TForm4* d = Form4;
+        QDialog* d = fx.randomSoundDialog();
+        QVERIFY(qobject_cast<RandomSoundDialog*>(d));
         QCOMPARE(d->windowTitle(), QStringLiteral("ランダム撮影音"));
         QCOMPARE(d->size(), QSize(161, 146));
         QCOMPARE(d->minimumSize(), d->maximumSize());  // a dialog frame: no resizing
         QVERIFY(d->font().families().contains(QStringLiteral("Meiryo UI")));
+        QGroupBox* group = in<QGroupBox>(d, "GroupBox1");
         struct Control {
             QWidget* widget;
             QWidget* parent;
@@ -388,13 +392,13 @@ private slots:
             QRect place;
         };
         const Control controls[] = {
-            {d->chkRND, d, QStringLiteral("ランダム撮影音"), {5, 4, 108, 17}},
-            {d->GroupBox1, d, QStringLiteral("ランダム再生対象フォルダ"), {8, 28, 145, 78}},
-            {d->chkRND1, d->GroupBox1, QStringLiteral("1"), {31, 26, 30, 17}},
-            {d->chkRND2, d->GroupBox1, QStringLiteral("2"), {87, 26, 30, 17}},
-            {d->chkRND3, d->GroupBox1, QStringLiteral("3"), {31, 49, 30, 17}},
-            {d->chkRND4, d->GroupBox1, QStringLiteral("4"), {87, 49, 30, 17}},
-            {d->btnClose, d, QStringLiteral("閉じる"), {96, 113, 57, 25}},
+            {in(d, "chkRND"), d, QStringLiteral("ランダム撮影音"), {5, 4, 108, 17}},
+            {group, d, QStringLiteral("ランダム再生対象フォルダ"), {8, 28, 145, 78}},
+            {in(d, "chkRND1"), group, QStringLiteral("1"), {31, 26, 30, 17}},
+            {in(d, "chkRND2"), group, QStringLiteral("2"), {87, 26, 30, 17}},
+            {in(d, "chkRND3"), group, QStringLiteral("3"), {31, 49, 30, 17}},
+            {in(d, "chkRND4"), group, QStringLiteral("4"), {87, 49, 30, 17}},
+            {in<QPushButton>(d, "btnClose"), d, QStringLiteral("閉じる"), {96, 113, 57, 25}},
         };
         for (const Control& c : controls) {
             QCOMPARE(c.widget->parentWidget(), c.parent);
@@ -410,8 +414,8 @@ private slots:
             }
         }
         // Random sound off: the folder group is disabled.
-        QVERIFY(!d->chkRND->isChecked());
-        QVERIFY(!d->GroupBox1->isEnabled() && !d->chkRND1->isEnabled() && !d->chkRND4->isEnabled());
+        QVERIFY(!in(d, "chkRND")->isChecked());
+        QVERIFY(!group->isEnabled() && !in(d, "chkRND1")->isEnabled() && !in(d, "chkRND4")->isEnabled());
     }
 
     void dialogStoresTheChoiceHoweverItCloses_data() {
@@ -426,7 +430,7 @@ private slots:
         QFETCH(QString, closeBy);
         QFETCH(bool, mainOnTop);
         FormFixture fx(SoundFolders::make(kCounted, {QStringLiteral("SoundEnabled=1")}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         if (mainOnTop) {
             WindowStyle::setStayOnTop(&f, true);
             QVERIFY(TestSupport::waitFor([&] { return onTop(&f); }));
@@ -435,7 +439,7 @@ private slots:
         bool shownAbove = false, mainNormal = false, centred = false, groupFollows = false, mainFieldFollows = false;
         QString places;
         QTimer::singleShot(0, [&] {
-            TForm4* d = Form4;
+            QDialog* d = fx.randomSoundDialog();
             if (!QTest::qWaitForWindowExposed(d)) {
                 d->close();
                 return;
@@ -449,21 +453,21 @@ private slots:
                 [&] { return (d->frameGeometry().center() - f.frameGeometry().center()).manhattanLength() < 40; },
                 10000);  // the window manager places it; slow when the machine is busy
             QDebug(&places) << d->frameGeometry() << f.frameGeometry();
-            QTest::mouseClick(d->chkRND, Qt::LeftButton);
-            groupFollows = d->GroupBox1->isEnabled() && d->chkRND2->isEnabled();
-            mainFieldFollows = f.chF2RND;
-            QTest::mouseClick(d->chkRND2, Qt::LeftButton);
-            QTest::mouseClick(d->chkRND4, Qt::LeftButton);
+            QTest::mouseClick(in(d, "chkRND"), Qt::LeftButton);
+            groupFollows = in<QGroupBox>(d, "GroupBox1")->isEnabled() && in(d, "chkRND2")->isEnabled();
+            mainFieldFollows = fx.captureSound().randomChoice().on;
+            QTest::mouseClick(in(d, "chkRND2"), Qt::LeftButton);
+            QTest::mouseClick(in(d, "chkRND4"), Qt::LeftButton);
             if (closeBy == QStringLiteral("button"))
-                QTest::mouseClick(d->btnClose, Qt::LeftButton);
+                QTest::mouseClick(in<QPushButton>(d, "btnClose"), Qt::LeftButton);
             else if (closeBy == QStringLiteral("escape"))
                 QTest::keyClick(d, Qt::Key_Escape);
             else
                 d->close();
         });
-        QTest::mouseClick(f.lbl_SoundRnd, Qt::LeftButton);
+        QTest::mouseClick(controlOf<TLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
 
-        QVERIFY(!Form4->isVisible());
+        QVERIFY(!fx.randomSoundDialog()->isVisible());
         QVERIFY(shownAbove);
         QVERIFY(mainNormal);
         QVERIFY2(centred, qPrintable(places));
@@ -478,34 +482,35 @@ private slots:
         for (const QString& k : keys)
             stored << fx.setting(k);
         QCOMPARE(stored, (QStringList{"1", "0", "1", "0", "1"}));
-        QCOMPARE(f.aryData, (std::vector<int>{26, 27, 33}));
+        QCOMPARE(fx.captureSound().randomCandidates(), (std::vector<int>{26, 27, 33}));
         QVERIFY(fx.dialogs().all.isEmpty());
     }
 
     void dialogChoiceOfEmptyFoldersSwitchesOff() {
         FormFixture fx(SoundFolders::make({{1, {QStringLiteral("a.mp3")}}}, {QStringLiteral("SoundEnabled=1")}));
-        TForm1& f = fx.form();
+        MainWindow& f = fx.form();
         auto chooseFolder3 = [&] {
             QTimer::singleShot(0, [&] {
-                TForm4* d = Form4;
+                QDialog* d = fx.randomSoundDialog();
                 (void)QTest::qWaitForWindowExposed(d);
-                if (!d->chkRND->isChecked())
-                    QTest::mouseClick(d->chkRND, Qt::LeftButton);
-                if (!d->chkRND3->isChecked())
-                    QTest::mouseClick(d->chkRND3, Qt::LeftButton);
-                QTest::mouseClick(d->btnClose, Qt::LeftButton);
+                if (!in(d, "chkRND")->isChecked())
+                    QTest::mouseClick(in(d, "chkRND"), Qt::LeftButton);
+                if (!in(d, "chkRND3")->isChecked())
+                    QTest::mouseClick(in(d, "chkRND3"), Qt::LeftButton);
+                QTest::mouseClick(in<QPushButton>(d, "btnClose"), Qt::LeftButton);
             });
-            QTest::mouseClick(f.lbl_SoundRnd, Qt::LeftButton);
+            QTest::mouseClick(controlOf<TLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
         };
         chooseFolder3();
         QCOMPARE(fx.dialogs().messages, QStringList{kSwitchedOff});
-        QVERIFY(!f.chF2RND);
+        QVERIFY(!fx.captureSound().randomChoice().on);
         QCOMPARE(fx.setting(QStringLiteral("chF2RND")), QStringLiteral("0"));
         QCOMPARE(fx.setting(QStringLiteral("chF2RND3")), QStringLiteral("1"));
         // The dialog's switch went off with it; its folder choice stays.
-        QVERIFY(!Form4->chkRND->isChecked());
-        QVERIFY(!Form4->GroupBox1->isEnabled());
-        QVERIFY(Form4->chkRND3->isChecked());
+        QDialog* d = fx.randomSoundDialog();
+        QVERIFY(!in(d, "chkRND")->isChecked());
+        QVERIFY(!in<QGroupBox>(d, "GroupBox1")->isEnabled());
+        QVERIFY(in(d, "chkRND3")->isChecked());
         // Opening it again and switching on again warns again.
         chooseFolder3();
         QCOMPARE(fx.dialogs().messages, (QStringList{kSwitchedOff, kSwitchedOff}));

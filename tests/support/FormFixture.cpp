@@ -2,41 +2,72 @@
 
 #include "app/FotomaruApplication.h"
 #include "app/IniFile.h"
-#include "library/TForm5.h"
-#include "sound/TForm4.h"
+#include "platform/PlatformLoader.h"
 
+#include <QDialog>
 #include <QtTest>
 
 FormFixture::FormFixture(const QStringList& settingsLines, const QStringList& arguments, bool show) {
-    if (!settingsLines.isEmpty())
-        install_.writeSettingsLines(settingsLines);
-    make(arguments, show);
+    Options options;
+    options.settingsLines = settingsLines;
+    options.arguments = arguments;
+    options.show = show;
+    make(options);
 }
 
 FormFixture::FormFixture(const std::function<void(TestSupport::FakeInstall&)>& prepare,
                          const QStringList& arguments, bool show) {
-    prepare(install_);
-    make(arguments, show);
+    Options options;
+    options.prepare = prepare;
+    options.arguments = arguments;
+    options.show = show;
+    make(options);
 }
 
-void FormFixture::make(const QStringList& arguments, bool show) {
-    dialogs_ = &TestDialogs::install();
+FormFixture::FormFixture(const Options& options) {
+    make(options);
+}
+
+void FormFixture::make(const Options& options) {
+    if (!options.settingsLines.isEmpty())
+        install_.writeSettingsLines(options.settingsLines);
+    if (options.prepare)
+        options.prepare(install_);
+    platform_ = std::make_unique<PlatformServices>(loadPlatform(QCoreApplication::applicationFilePath()));
+    if (!options.realDialogs) {
+        auto dialogs = std::make_unique<TestDialogs>();
+        dialogs_ = dialogs.get();
+        platform_->replaceDialogs(std::move(dialogs));
+    }
+    if (options.recordLaunches) {
+        auto launcher = std::make_unique<TestLauncher>();
+        launcher_ = launcher.get();
+        platform_->replaceLauncher(std::move(launcher));
+    }
     setupApplicationLook();
-    form_ = std::make_unique<TForm1>(arguments);
-    Form4 = new TForm4(form_.get());
-    Form5 = new TForm5(form_.get());
-    if (show) {
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    const QString executable = options.executablePath.isEmpty() ? install_.exePath() : options.executablePath;
+    program_ = std::make_unique<ProgramAssembly>(*platform_, executable, options.arguments);
+    if (options.show) {
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
     }
 }
 
 FormFixture::~FormFixture() {
-    delete Form5;
-    Form5 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
-    form_.reset();
+    program_.reset();
+    platform_.reset();
+}
+
+QTimer* FormFixture::intervalTimer() {
+    return controlOf<QTimer>(program_->captureController(), QStringLiteral("Timer1"));
+}
+
+QDialog* FormFixture::randomSoundDialog() {
+    return control<QDialog>(QStringLiteral("Form4"));
+}
+
+QDialog* FormFixture::renameDialog() {
+    return control<QDialog>(QStringLiteral("Form5"));
 }
 
 QString FormFixture::setting(const QString& key) const {
@@ -48,5 +79,5 @@ bool FormFixture::hasSetting(const QString& key) const {
 }
 
 void FormFixture::close() {
-    form_->close();
+    form().close();
 }

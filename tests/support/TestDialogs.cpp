@@ -13,13 +13,6 @@ std::optional<QString> takeAnswer(std::deque<std::optional<QString>>& answers) {
 }
 }  // namespace
 
-TestDialogs& TestDialogs::install() {
-    auto service = std::make_unique<TestDialogs>();
-    TestDialogs& ref = *service;
-    setDialogService(std::move(service));
-    return ref;
-}
-
 void TestDialogs::showMessage(const QString& text) {
     messages.append(text);
     all.append(text);

@@ -9,9 +9,6 @@
 // folder and file dialogs from queues (an empty queue answers "cancel").
 class TestDialogs final : public DialogService {
 public:
-    // Installs a fresh instance as the program's dialog service and returns it.
-    static TestDialogs& install();
-
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     std::optional<QString> chooseFolder(QWidget* owner, const QString& title, const QString& start) override;

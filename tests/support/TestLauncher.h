@@ -3,10 +3,11 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // Records what the program would start instead of starting it.
 class TestLauncher final : public Launcher {
 public:
-    static TestLauncher& install();
     struct Start {
         QString program;
         QStringList arguments;

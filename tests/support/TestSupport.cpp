@@ -15,16 +15,8 @@
 
 namespace TestSupport {
 
-FakeInstall::FakeInstall() {
-    AppPaths::setExecutablePathForTests(exePath());
-}
-
-FakeInstall::~FakeInstall() {
-    AppPaths::setExecutablePathForTests(QString());
-}
-
 QString FakeInstall::settingsPath() const {
-    return exePath() + QStringLiteral("_ユーザー設定.ini");
+    return AppPaths::settingsFilePathFor(exePath());
 }
 
 QByteArray FakeInstall::settingsBytes() const {

@@ -9,13 +9,11 @@
 
 namespace TestSupport {
 
-// A temporary folder that stands for the executable's folder: AppPaths acts
-// as if the program were "<folder>/Fotomaru", so its settings file is
-// "<folder>/Fotomaru_ユーザー設定.ini".
+// A temporary folder that stands for the executable's folder: the program made
+// with exePath() acts as if it were "<folder>/Fotomaru", so its settings file
+// is "<folder>/Fotomaru_ユーザー設定.ini".
 class FakeInstall {
 public:
-    FakeInstall();
-    ~FakeInstall();
     QString dir() const { return dir_.path(); }
     QString exePath() const { return dir_.path() + QStringLiteral("/Fotomaru"); }
     QString settingsPath() const;

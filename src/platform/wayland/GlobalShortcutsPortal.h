@@ -17,7 +17,7 @@
 // hotkey service calls describeHotKey() for each id (see
 // fotomaruShortcutNames()), and shows bindingsChanged() answers whose
 // trigger differs from the one asked for, or that are not bound at all.
-#include "hotkeys/HotkeyGrabber.h"
+#include "platform/HotkeyGrabber.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

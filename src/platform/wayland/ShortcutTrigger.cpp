@@ -1,6 +1,5 @@
 #include "platform/wayland/ShortcutTrigger.h"
 
-#include "hotkeys/HotkeyTables.h"
 #include "platform/X11KeyGrabber.h"
 
 #include <X11/Xlib.h>
@@ -12,11 +11,11 @@ QString preferredTrigger(unsigned modifiers, unsigned virtualKey) {
     if (!name)
         return QString();
     QStringList parts;
-    if (modifiers & Hotkeys::ModControl)
+    if (modifiers & HotkeyModifier::Control)
         parts << QStringLiteral("CTRL");
-    if (modifiers & Hotkeys::ModAlt)
+    if (modifiers & HotkeyModifier::Alt)
         parts << QStringLiteral("ALT");
-    if (modifiers & Hotkeys::ModShift)
+    if (modifiers & HotkeyModifier::Shift)
         parts << QStringLiteral("SHIFT");
     parts << QString::fromLatin1(name);
     return parts.join(QLatin1Char('+'));

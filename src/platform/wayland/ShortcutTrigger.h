@@ -4,6 +4,6 @@
 // "+", e.g. "CTRL+SHIFT+Print", "ALT+F12", "Henkan_Mode".
 #include <QString>
 
-// modifiers: Hotkeys::ModShift/ModControl/ModAlt; virtualKey: a code of the
+// modifiers: HotkeyModifier flags; virtualKey: a code of the
 // key list. Empty for a key outside the list.
 QString preferredTrigger(unsigned modifiers, unsigned virtualKey);

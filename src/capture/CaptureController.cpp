@@ -1,0 +1,174 @@
+// The captures without marking, the shared save step, the choices and the
+// start-up pieces of the capture controller.
+#include "capture/CaptureController.h"
+
+#include "app/SettingsStore.h"
+#include "capture/CaptureCut.h"
+#include "capture/CaptureGrab.h"
+#include "capture/CaptureMessages.h"
+#include "capture/CaptureSave.h"
+#include "capture/CaptureSteps.h"
+#include "capture/CaptureView.h"
+#include "platform/DialogService.h"
+#include "platform/HandlerGuard.h"
+
+#include <QFileInfo>
+
+bool imageFolderUsable(const QString& folder) {
+    // A link counts by its target.
+    return folder.size() >= 2 && QFileInfo(folder).isDir();
+}
+
+CaptureController::CaptureController(SettingsStore& settings, ScreenGrabber& screen, Clipboard& clipboard,
+                                     DialogService& dialogs, CaptureView& view, ImageFolder imageFolder)
+    : settings_(settings),
+      screen_(screen),
+      clipboard_(clipboard),
+      dialogs_(dialogs),
+      view_(view),
+      imageFolder_(std::move(imageFolder)),
+      intervalTimer_(settings, dialogs, view, this) {
+    // An error of a timed capture is shown; the timer keeps running.
+    connect(&intervalTimer_, &IntervalTimer::tick, this, [this] { runHandler(dialogs_, [this] { timerTick(); }); });
+}
+
+CaptureController::~CaptureController() = default;
+
+// ---- Start-up pieces ----
+
+void CaptureController::fillLists() {
+    view_.showImageFormats({QStringLiteral("PNG"), QStringLiteral("JPG")});
+    imageFormatIndex_ = 0;
+    intervalTimer_.fillEntries();
+}
+
+void CaptureController::restoreTimerUnit() {
+    intervalTimer_.restoreUnit();
+}
+
+void CaptureController::restoreFixedRectangle() {
+    rectangle_ = {settings_.value(Setting::rectangleLeft), settings_.value(Setting::rectangleTop),
+                  settings_.value(Setting::rectangleWidth), settings_.value(Setting::rectangleHeight)};
+    view_.showFixedRectangle(
+        CaptureSteps::rectangleText(rectangle_.left, rectangle_.top, rectangle_.width, rectangle_.height));
+}
+
+void CaptureController::restoreImageFormat() {
+    // An index the list does not hold leaves it without a selection.
+    const int stored = settings_.value(Setting::imageFormat);
+    imageFormatIndex_ = stored == 0 || stored == 1 ? stored : -1;
+    view_.showImageFormat(imageFormatIndex_);
+}
+
+void CaptureController::restoreIntervalTimer() {
+    intervalTimer_.restoreEntryAndSwitch();
+}
+
+void CaptureController::restoreClipboardCopies() {
+    // Checking a box runs its handler, as a user's check would.
+    const std::pair<CaptureWay, const BoolSetting&> boxes[] = {
+        {CaptureWay::FixedRectangle, Setting::fixedRectangleToClipboard},
+        {CaptureWay::MarkedRegion, Setting::markedRegionToClipboard},
+        {CaptureWay::WholeDesktop, Setting::wholeDesktopToClipboard}};
+    for (const auto& [way, setting] : boxes) {
+        if (!settings_.value(setting))
+            continue;
+        view_.showCopyToClipboard(way, true);
+        setCopyToClipboard(way, true);
+    }
+}
+
+void CaptureController::settleIntervalTimer() {
+    intervalTimer_.settle();
+}
+
+// ---- Choices ----
+
+void CaptureController::imageFormatShown(int index) {
+    imageFormatIndex_ = index;
+}
+
+void CaptureController::chooseImageFormat(int index) {
+    imageFormatIndex_ = index;
+    settings_.set(Setting::imageFormat, index);
+}
+
+bool& CaptureController::copiesToClipboard(CaptureWay way) {
+    return copyToClipboard_[std::size_t(way)];
+}
+
+void CaptureController::setCopyToClipboard(CaptureWay way, bool on) {
+    copiesToClipboard(way) = on;
+    const BoolSetting& setting = way == CaptureWay::FixedRectangle ? Setting::fixedRectangleToClipboard
+                                 : way == CaptureWay::MarkedRegion ? Setting::markedRegionToClipboard
+                                                                   : Setting::wholeDesktopToClipboard;
+    settings_.set(setting, on);
+}
+
+// ---- Captures ----
+
+bool CaptureController::imageFolderReady() {
+    if (imageFolderUsable(imageFolder_()))
+        return true;
+    dialogs_.showMessage(CaptureMessages::folderMissing);
+    return false;
+}
+
+void CaptureController::capture(CaptureWay way, CaptureTrigger trigger) {
+    if (way == CaptureWay::MarkedRegion)
+        captureMarkedRegion(trigger, 0);
+    else
+        captureWithoutMarking(way, trigger);
+}
+
+void CaptureController::captureWithoutMarking(CaptureWay way, CaptureTrigger trigger) {
+    if (!imageFolderReady())
+        return;
+    const bool wholeDesktop = way == CaptureWay::WholeDesktop;
+    const FixedRectangle r = rectangle_;
+    if (!wholeDesktop && !r.isSet()) {
+        // The timer goes off before the message box opens, so that its ticks do
+        // not pile up more boxes behind this one.
+        intervalTimer_.switchOff();
+        dialogs_.showMessage(CaptureMessages::rectangleNotSet);
+        return;
+    }
+    const CaptureRect fixed = CaptureRect::fromLeftTopSize(r.left, r.top, r.width, r.height);
+    if (!wholeDesktop && exceedsCaptureBound(fixed)) {
+        // Refused like a missing rectangle: every tick would ask for the same gigabytes.
+        intervalTimer_.switchOff();
+        dialogs_.showMessage(CaptureMessages::rectangleTooLarge(r.width, r.height));
+        return;
+    }
+    // The whole desktop is copied when either its own box or the fixed rectangle's is checked.
+    const bool copy = copiesToClipboard(CaptureWay::FixedRectangle) ||
+                      (wholeDesktop && copiesToClipboard(CaptureWay::WholeDesktop));
+    Capture grabbed = wholeDesktop ? grabWholeDesktop(screen_, trigger) : grabFixedRectangle(screen_, fixed, trigger);
+    const bool saved = save(std::move(grabbed), copy);
+    emit captureFinished(saved);
+}
+
+void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs) {
+    if (!imageFolderReady())
+        return;
+    CaptureSteps::blockingWait(200);
+    QDateTime grabbedAt;
+    // The delay belongs to this capture alone: one started while the picker is
+    // open (a hotkey, a tick) neither waits for it nor takes it.
+    std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, openPickers_, delayMs, &grabbedAt);
+    view_.showWindowWithoutActivating();
+    bool saved = false;
+    if (cut)
+        saved = save(Capture{CaptureWay::MarkedRegion, trigger, grabbedAt, std::move(*cut)},
+                     copiesToClipboard(CaptureWay::MarkedRegion));
+    emit captureFinished(saved);
+    view_.showWindowWithoutActivating();
+}
+
+bool CaptureController::save(Capture capture, bool copyToClipboard) {
+    const SaveSettings settings{imageFolder_(), imageFormatForIndex(imageFormatIndex_), copyToClipboard};
+    const SaveOutcome outcome = saveCapture(std::move(capture), settings, clipboard_);
+    if (!outcome.copiedToClipboard)
+        dialogs_.showError(CaptureMessages::clipboardFailed);
+    return outcome.fileSaved;
+}

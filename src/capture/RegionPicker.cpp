@@ -1,0 +1,300 @@
+#include "capture/RegionPicker.h"
+
+#include "platform/NativePointer.h"
+#include "platform/NativeWindow.h"
+#include "platform/ScreenGrabber.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+TRect TRect::normalised() const {
+    TRect r = *this;
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
+
+// ---- Image1 ----
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Image1"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    // Every pixel is painted from the snapshot: no background fill, no flicker.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void TImage::setPicture(QImage picture) {
+    picture_ = std::move(picture);
+    band_.reset();
+    update();
+}
+
+QRegion TImage::bandRegion(const QPoint& a, const QPoint& b) {
+    const int x1 = std::min(a.x(), b.x()), x2 = std::max(a.x(), b.x());
+    const int y1 = std::min(a.y(), b.y()), y2 = std::max(a.y(), b.y());
+    const int w = x2 - x1 + 3, h = y2 - y1 + 3;
+    QRegion r;
+    r += QRect(x1 - 1, y1 - 1, w, 3);
+    r += QRect(x1 - 1, y2 - 1, w, 3);
+    r += QRect(x1 - 1, y1 - 1, 3, h);
+    r += QRect(x2 - 1, y1 - 1, 3, h);
+    return r;
+}
+
+void TImage::setBand(std::optional<std::pair<QPoint, QPoint>> corners) {
+    QRegion dirty;
+    if (band_)
+        dirty += bandRegion(band_->first, band_->second);
+    band_ = std::move(corners);
+    if (band_)
+        dirty += bandRegion(band_->first, band_->second);
+    updateNative(dirty);
+}
+
+QPoint TImage::toNative(const QPointF& logical) const {
+    const qreal dpr = devicePixelRatioF();
+    const int w = std::max(1, picture_.width()), h = std::max(1, picture_.height());
+    return QPoint(std::clamp(int(std::lround(logical.x() * dpr)), 0, w - 1),
+                  std::clamp(int(std::lround(logical.y() * dpr)), 0, h - 1));
+}
+
+void TImage::updateNative(const QRegion& nativeRegion) {
+    const qreal dpr = devicePixelRatioF();
+    if (dpr == 1.0) {
+        update(nativeRegion);
+        return;
+    }
+    QRegion logical;
+    for (const QRect& r : nativeRegion) {
+        const int x1 = int(std::floor(r.left() / dpr)) - 1, y1 = int(std::floor(r.top() / dpr)) - 1;
+        const int x2 = int(std::ceil((r.right() + 1) / dpr)) + 1, y2 = int(std::ceil((r.bottom() + 1) / dpr)) + 1;
+        logical += QRect(QPoint(x1, y1), QPoint(x2, y2));
+    }
+    update(logical);
+}
+
+void TImage::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    const qreal dpr = devicePixelRatioF();
+    // From here on one unit is one native pixel of the desktop.
+    p.scale(1.0 / dpr, 1.0 / dpr);
+    const QRect all = picture_.rect();
+    for (const QRect& logical : e->region()) {
+        const QRect native(QPoint(int(std::floor(logical.left() * dpr)), int(std::floor(logical.top() * dpr))),
+                           QPoint(int(std::ceil((logical.right() + 1) * dpr)) - 1,
+                                  int(std::ceil((logical.bottom() + 1) * dpr)) - 1));
+        const QRect part = native & all;
+        if (!part.isEmpty())
+            p.drawImage(part.topLeft(), picture_, part);
+        // Outside the snapshot (a desktop that grew meanwhile): black.
+        for (const QRect& rest : QRegion(native) - QRegion(all))
+            p.fillRect(rest, Qt::black);
+    }
+    if (band_)
+        for (const QRect& r : bandRegion(band_->first, band_->second))
+            p.fillRect(r, Qt::red);
+}
+
+void TImage::mouseMoveEvent(QMouseEvent* e) {
+    emit mouseMove(toNative(e->position()));
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* e) {
+    emit mouseUp(e->button(), toNative(e->position()));
+}
+
+// ---- RegionPicker ----
+
+RegionPicker::RegionPicker(ScreenGrabber& screen, OpenPickers& openPickers, QWidget* parent)
+    : QWidget(parent), screen_(screen), openPickers_(openPickers) {
+    setObjectName(QStringLiteral("Form2"));
+    // Borderless, never placed or decorated by the window manager, above the rest.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                   Qt::WindowStaysOnTopHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    Image1 = new TImage(this);
+    connect(Image1, &TImage::mouseUp, this, &RegionPicker::Image1MouseUp);
+    connect(Image1, &TImage::mouseMove, this, &RegionPicker::Image1MouseMove);
+}
+
+RegionPicker::~RegionPicker() {
+    setModalResult(mrCancel);
+    openPickers_.remove(this);
+    FormDestroy();
+}
+
+void RegionPicker::grabDesktop() {
+    const QRect desktop = screen_.desktopRect();
+    QImage picture = screen_.grabDesktop();
+    desktop_ = QRect(desktop.topLeft(), picture.size());
+    Image1->setPicture(std::move(picture));
+    // Qt's geometry is in scaled pixels; the exact native placement follows when shown.
+    const qreal dpr = devicePixelRatioF();
+    const QRect logical(0, 0, int(std::ceil(desktop_.width() / dpr)), int(std::ceil(desktop_.height() / dpr)));
+    setGeometry(logical);
+    Image1->setGeometry(rect());
+    if (isVisible())
+        NativeWindow::setNativeGeometry(this, desktop_);
+}
+
+int RegionPicker::ShowModal() {
+    modalResult_ = mrNone;
+    const WId focusBefore = NativeWindow::keyboardFocus();
+    show();
+    NativeWindow::setNativeGeometry(this, desktop_);
+    comeToFront();
+    if (modalResult_ == mrNone) {
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        loop_ = nullptr;
+    }
+    openPickers_.remove(this);
+    // The keys go back before the window goes, so that the window manager
+    // does not hand them to a window of its choice meanwhile.
+    if (RegionPicker* below = openPickers_.top())
+        below->comeToFront();
+    else
+        NativeWindow::returnKeyboardFocus(focusBefore, winId());
+    hide();
+    // The picker must be off the screen for the server before anyone grabs it again.
+    NativeWindow::syncWithServer();
+    return modalResult_;
+}
+
+void RegionPicker::comeToFront() {
+    raise();
+    NativeWindow::raiseToTop(this);
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+    // The window manager does not hand the focus to this window: take it.
+    NativeWindow::takeKeyboardFocus(this);
+}
+
+void RegionPicker::setModalResult(int result) {
+    if (modalResult_ != mrNone)
+        return;
+    modalResult_ = result;
+    if (loop_)
+        loop_->exit(result);
+}
+
+void RegionPicker::FormShow() {
+    if (!crossCursorSet_) {
+        QApplication::setOverrideCursor(Qt::CrossCursor);
+        crossCursorSet_ = true;
+    }
+    FDrawFlg = false;
+    Image1->setBand(std::nullopt);
+}
+
+void RegionPicker::FormDestroy() {
+    // Back to the default cursor (a picker still open below keeps its own cross).
+    if (crossCursorSet_) {
+        QApplication::restoreOverrideCursor();
+        crossCursorSet_ = false;
+    }
+}
+
+void RegionPicker::FormKeyDown(int key) {
+    if (key == Qt::Key_Escape)
+        setModalResult(mrCancel);
+}
+
+void RegionPicker::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
+    if (button != Qt::LeftButton || modalResult_ != mrNone)
+        return;
+    if (!FDrawFlg) {
+        FDrawFlg = true;
+        FStartPos = pos;
+        FMovePos = pos;
+        return;
+    }
+    FDrawFlg = false;
+    Image1->setBand(std::nullopt);
+    // The second corner is the last reported pointer position, not this release.
+    FCaptureRect = TRect{FStartPos.x(), FStartPos.y(), FMovePos.x(), FMovePos.y()};
+    setModalResult(mrOk);
+}
+
+void RegionPicker::Image1MouseMove(QPoint pos) {
+    if (!FDrawFlg || modalResult_ != mrNone)
+        return;
+    FMovePos = pos;
+    Image1->setBand(std::make_pair(FStartPos, FMovePos));
+}
+
+void RegionPicker::keyPressEvent(QKeyEvent* e) {
+    FormKeyDown(e->key());
+    e->accept();
+}
+
+void RegionPicker::closeEvent(QCloseEvent* e) {
+    // Any way of closing the picker is a cancel.
+    setModalResult(mrCancel);
+    e->accept();
+}
+
+void RegionPicker::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    openPickers_.add(this);
+    FormShow();
+}
+
+bool RegionPicker::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // The pointer in native pixels, as the X server reported it. Qt's mouse
+    // events (the fallback in Image1) are rounded to scaled pixels.
+    if (eventType == "xcb_generic_event_t") {
+        if (const auto ev = NativePointer::decode(message, winId())) {
+            const QImage& picture = Image1->picture();
+            const QPoint pos(std::clamp(ev->root.x() - desktop_.x(), 0, std::max(0, picture.width() - 1)),
+                             std::clamp(ev->root.y() - desktop_.y(), 0, std::max(0, picture.height() - 1)));
+            if (ev->kind == NativePointer::Event::Motion)
+                Image1MouseMove(pos);
+            else if (ev->kind == NativePointer::Event::Release)
+                Image1MouseUp(ev->button == 1   ? Qt::LeftButton
+                              : ev->button == 2 ? Qt::MiddleButton
+                              : ev->button == 3 ? Qt::RightButton
+                                                : Qt::NoButton,
+                              pos);
+            return true;
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+bool RegionPicker::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::WindowBlocked:
+        // A message box (or a nested picker) came up: it would be hidden under
+        // this window, which stays above everything; step aside meanwhile.
+        if (isVisible())
+            NativeWindow::lowerToBottom(this);
+        break;
+    case QEvent::WindowUnblocked:
+        if (isVisible() && modalResult_ == mrNone)
+            comeToFront();
+        break;
+    case QEvent::Resize:
+        Image1->setGeometry(rect());
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The system's hotkey service: a combination registered under an id reports
+// that id whenever it is pressed, whichever window has the keyboard focus.
+#include <functional>
+
+// Modifier flags of a combination, the same for every backend.
+namespace HotkeyModifier {
+inline constexpr unsigned Alt = 0x0001;
+inline constexpr unsigned Control = 0x0002;
+inline constexpr unsigned Shift = 0x0004;
+}  // namespace HotkeyModifier
+
+class HotkeyGrabber {
+public:
+    // Called on the main thread, from the event loop, once per press.
+    using Handler = std::function<void(int id)>;
+
+    virtual ~HotkeyGrabber() = default;
+
+    // Registers the combination of a virtual-key code and modifier flags
+    // (HotkeyModifier) under the id. Returns false when the combination is
+    // refused: it is held by another program or already registered here. A
+    // key that the current keyboard map lacks is accepted and starts to fire
+    // when a new keyboard map provides it.
+    virtual bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) = 0;
+    // Ends every registration made under the id.
+    virtual void unregisterHotKey(int id) = 0;
+};

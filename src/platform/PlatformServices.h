@@ -1,0 +1,45 @@
+#pragma once
+// The services of the desktop the program runs on, each behind a small
+// interface: screen grabbing, hotkeys, the clipboard, dialogs, and starting
+// other programs. Made once by the loader (PlatformLoader.h), owned by the
+// program's assembly and handed to the parts that need them.
+#include "platform/Clipboard.h"
+#include "platform/DialogService.h"
+#include "platform/HotkeyGrabber.h"
+#include "platform/Launcher.h"
+#include "platform/ScreenGrabber.h"
+
+#include <functional>
+#include <memory>
+
+class PlatformServices {
+public:
+    // The hotkey backend is made when the first hotkey is registered, with the
+    // handler that receives the presses.
+    using HotkeyGrabberFactory = std::function<std::unique_ptr<HotkeyGrabber>(HotkeyGrabber::Handler)>;
+
+    PlatformServices(std::unique_ptr<ScreenGrabber> screenGrabber, HotkeyGrabberFactory hotkeyGrabberFactory,
+                     std::unique_ptr<Clipboard> clipboard, std::unique_ptr<DialogService> dialogs,
+                     std::unique_ptr<Launcher> launcher);
+    PlatformServices(PlatformServices&&) noexcept;
+    PlatformServices& operator=(PlatformServices&&) noexcept;
+    ~PlatformServices();
+
+    ScreenGrabber& screenGrabber() const { return *screenGrabber_; }
+    Clipboard& clipboard() const { return *clipboard_; }
+    DialogService& dialogs() const { return *dialogs_; }
+    Launcher& launcher() const { return *launcher_; }
+    std::unique_ptr<HotkeyGrabber> makeHotkeyGrabber(HotkeyGrabber::Handler onHotKey) const;
+
+    // Stand-ins, only where the real part is a person (a dialog's answer) or a
+    // program the tests must not start (the game client, a paint program).
+    void replaceDialogs(std::unique_ptr<DialogService> dialogs);
+    void replaceLauncher(std::unique_ptr<Launcher> launcher);
+
+private:
+    std::unique_ptr<ScreenGrabber> screenGrabber_;
+    HotkeyGrabberFactory hotkeyGrabberFactory_;
+    std::unique_ptr<Clipboard> clipboard_;
+    std::unique_ptr<DialogService> dialogs_;
+    std::unique_ptr<Launcher> launcher_;
+};
