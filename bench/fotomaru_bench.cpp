@@ -33,7 +33,7 @@
 #include "app/AppPaths.h"
 #include "app/MainWindow.h"
 #include "app/ProgramAssembly.h"
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ImageListWidget.h"
 #include "library/ImageLibrary.h"
 #include "library/ImageListing.h"
 
@@ -444,7 +444,7 @@ int runCount(const Args& a) {
             settings.write("[System]\nFolder=" + dir.toUtf8() + "\n");
         }
         ProgramAssembly program(platform, executable, {});
-        auto* list = program.window().findChild<TListBox*>(QStringLiteral("lb_PicList"));
+        auto* list = program.window().findChild<ImageListWidget*>(QStringLiteral("lb_PicList"));
         std::vector<double> times, cpu;
         for (int r = 0; r < runs; ++r) {
             const double c0 = Stats::cpuMs(), t0 = nowMs();

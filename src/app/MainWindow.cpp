@@ -2,10 +2,10 @@
 // mouse-wheel rule, the hints and the start minimised.
 #include "app/MainWindow.h"
 
-#include "app/widgets/TEdit.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TListBox.h"
-#include "app/widgets/TRadioGroup.h"
+#include "app/widgets/ReportingLineEdit.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/ImageListWidget.h"
+#include "app/widgets/RadioGroup.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
 

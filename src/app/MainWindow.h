@@ -25,10 +25,10 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QPushButton;
-class TEdit;
-class TLabel;
-class TListBox;
-class TRadioGroup;
+class ReportingLineEdit;
+class ClickableLabel;
+class ImageListWidget;
+class RadioGroup;
 class DialogService;
 class CaptureController;
 class HotkeyService;
@@ -101,62 +101,62 @@ private:
               *GroupBox5 = nullptr, *GroupBox6 = nullptr, *GroupBox7 = nullptr;
     // [設定1]
     QPushButton* btn_Folder = nullptr;
-    TLabel* lbl_Folder = nullptr;
-    TLabel* lbl_Size = nullptr;
+    ClickableLabel* lbl_Folder = nullptr;
+    ClickableLabel* lbl_Size = nullptr;
     QPushButton* btn_OpenFolder = nullptr;
-    TListBox* lb_PicList = nullptr;
+    ImageListWidget* lb_PicList = nullptr;
     QCheckBox* chk_Capa = nullptr;
-    TEdit* edt_Capa = nullptr;
-    TLabel* Label17 = nullptr;
-    TRadioGroup* rdo_Editor = nullptr;
+    ReportingLineEdit* edt_Capa = nullptr;
+    ClickableLabel* Label17 = nullptr;
+    RadioGroup* rdo_Editor = nullptr;
     QPushButton* btn_Editor = nullptr;
-    TLabel* lbl_Editor = nullptr;
+    ClickableLabel* lbl_Editor = nullptr;
     // [設定3]
     QPushButton* btn_SetRect = nullptr;
     QPushButton* btn_ShotRect = nullptr;
-    TLabel* lbl_XYWH = nullptr;
-    TLabel* Label3 = nullptr;
+    ClickableLabel* lbl_XYWH = nullptr;
+    ClickableLabel* Label3 = nullptr;
     QComboBox* cb_KeyAdd1 = nullptr;
-    TLabel* Label4 = nullptr;
+    ClickableLabel* Label4 = nullptr;
     QComboBox* cb_Key1 = nullptr;
     QCheckBox* cb_Key1_ToClipboard = nullptr;
     QCheckBox* chk_Timer = nullptr;
     QComboBox* cb_Timer = nullptr;
-    TLabel* lbl_Timer = nullptr;
-    TLabel* lbl_TimerMinSec = nullptr;
+    ClickableLabel* lbl_Timer = nullptr;
+    ClickableLabel* lbl_TimerMinSec = nullptr;
     // [設定2]
-    TLabel* Label2 = nullptr;
+    ClickableLabel* Label2 = nullptr;
     QComboBox* cb_PNGorJPG = nullptr;
     // [設定4]
     QPushButton* btn_Capture = nullptr;
     QPushButton* btn_Capture3 = nullptr;
     QPushButton* btn_Capture10 = nullptr;
-    TLabel* Label5 = nullptr;
+    ClickableLabel* Label5 = nullptr;
     QComboBox* cb_KeyAdd2 = nullptr;
-    TLabel* Label1 = nullptr;
+    ClickableLabel* Label1 = nullptr;
     QComboBox* cb_Key2 = nullptr;
     QCheckBox* cb_Key2_ToClipboard = nullptr;
     // [設定5]
     QPushButton* btn_3Capture = nullptr;
     QPushButton* btn_3Capture3 = nullptr;
     QPushButton* btn_3Capture10 = nullptr;
-    TLabel* Label12 = nullptr;
+    ClickableLabel* Label12 = nullptr;
     QComboBox* cb_KeyAdd3 = nullptr;
-    TLabel* Label11 = nullptr;
+    ClickableLabel* Label11 = nullptr;
     QComboBox* cb_Key3 = nullptr;
     QCheckBox* cb_Key3_ToClipboard = nullptr;
     // [設定６]
     QCheckBox* chk_Sound = nullptr;
-    TLabel* lbl_SoundRnd = nullptr;
+    ClickableLabel* lbl_SoundRnd = nullptr;
     QComboBox* cmb_Sound = nullptr;
     QPushButton* btn_Play = nullptr;
     // [設定７]
-    TLabel* Label6 = nullptr;
+    ClickableLabel* Label6 = nullptr;
     QComboBox* cmb_Color = nullptr;
     QCheckBox* cb_AutoStart = nullptr;
     QCheckBox* chk_ExecUO = nullptr;
     QPushButton* btn_ExecUO = nullptr;
-    TLabel* lbl_ExecUO = nullptr;
+    ClickableLabel* lbl_ExecUO = nullptr;
     // Components without a place of their own.
     QTimer* tm_Min = nullptr;
 

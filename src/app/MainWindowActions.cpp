@@ -1,10 +1,10 @@
 // The window's user actions, each handed to the subsystem that owns it.
 #include "app/MainWindow.h"
 
-#include "app/widgets/TEdit.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TListBox.h"
-#include "app/widgets/TRadioGroup.h"
+#include "app/widgets/ReportingLineEdit.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/ImageListWidget.h"
+#include "app/widgets/RadioGroup.h"
 #include "capture/CaptureController.h"
 #include "hotkeys/HotkeyService.h"
 #include "integration/GameLauncher.h"
@@ -42,7 +42,7 @@ void MainWindow::connectTo(const Subsystems& s) {
     ON(chk_Sound, &QCheckBox::toggled, ([this, s] { s.captureSound.setSoundEnabled(chk_Sound->isChecked()); }));
     ON(cb_AutoStart, &QCheckBox::toggled, ([this, s] { s.logonStart.setStartAtLogon(cb_AutoStart->isChecked()); }));
     ON(chk_ExecUO, &QCheckBox::toggled, ([this, s] { s.gameLauncher.setLaunchAtStart(chk_ExecUO->isChecked()); }));
-    ON(rdo_Editor, &TRadioGroup::clicked, ([this, s] { s.imageListActions.chooseEditor(rdo_Editor->itemIndex()); }));
+    ON(rdo_Editor, &RadioGroup::clicked, ([this, s] { s.imageListActions.chooseEditor(rdo_Editor->itemIndex()); }));
     // Drop-down lists: only a user's choice runs the change handler.
     ON(cb_PNGorJPG, &QComboBox::activated, ([this, s] { s.capture.chooseImageFormat(cb_PNGorJPG->currentIndex()); }));
     // Captures follow the format list also when it is set from code.
@@ -80,22 +80,22 @@ void MainWindow::connectTo(const Subsystems& s) {
     ON(btn_Play, &QPushButton::clicked, ([this, s] { s.captureSound.play(); }));
     ON(btn_ExecUO, &QPushButton::clicked, ([this, s] { s.gameLauncher.chooseGameProgram(); }));
     // Labels: the three file labels open the image folder.
-    ON(lbl_Folder, &TLabel::clicked, s.imageLibrary.openFolder);
-    ON(lbl_Editor, &TLabel::clicked, s.imageLibrary.openFolder);
-    ON(lbl_ExecUO, &TLabel::clicked, s.imageLibrary.openFolder);
-    ON(lbl_SoundRnd, &TLabel::clicked, ([this, s] { s.captureSound.chooseRandomFolders(); }));
-    connect(lbl_TimerMinSec, &TLabel::mouseDown, this,
+    ON(lbl_Folder, &ClickableLabel::clicked, s.imageLibrary.openFolder);
+    ON(lbl_Editor, &ClickableLabel::clicked, s.imageLibrary.openFolder);
+    ON(lbl_ExecUO, &ClickableLabel::clicked, s.imageLibrary.openFolder);
+    ON(lbl_SoundRnd, &ClickableLabel::clicked, ([this, s] { s.captureSound.chooseRandomFolders(); }));
+    connect(lbl_TimerMinSec, &ClickableLabel::mouseDown, this,
             [this, s](Qt::MouseButton b) { runHandler(dialogs_, [&] { s.capture.timerUnitClicked(b); }); });
-    connect(Label6, &TLabel::mouseDown, this,
+    connect(Label6, &ClickableLabel::mouseDown, this,
             [this, s](Qt::MouseButton b) { runHandler(dialogs_, [&] { s.capture.timerUnitClicked(b); }); });
     // Image list and size cap field.
-    ON(lb_PicList, &TListBox::dblClick, s.imageListActions.openSelected);
-    connect(lb_PicList, &TListBox::mouseDown, this, [this, s](Qt::MouseButton b) {
+    ON(lb_PicList, &ImageListWidget::dblClick, s.imageListActions.openSelected);
+    connect(lb_PicList, &ImageListWidget::mouseDown, this, [this, s](Qt::MouseButton b) {
         runHandler(dialogs_, [&] { s.imageListActions.pressOnList(b); });
     });
     // The library keeps the field's text as it is now, typed or set.
-    connect(edt_Capa, &TEdit::textChanged, this, [this, s](const QString& text) { s.imageLibrary.setSizeCapText(text); });
-    ON(edt_Capa, &TEdit::exited, s.imageLibrary.normaliseSizeCap);
-    ON(edt_Capa, &TEdit::mouseLeft, s.imageLibrary.storeSizeCap);
+    connect(edt_Capa, &ReportingLineEdit::textChanged, this, [this, s](const QString& text) { s.imageLibrary.setSizeCapText(text); });
+    ON(edt_Capa, &ReportingLineEdit::exited, s.imageLibrary.normaliseSizeCap);
+    ON(edt_Capa, &ReportingLineEdit::mouseLeft, s.imageLibrary.storeSizeCap);
 }
 #undef ON

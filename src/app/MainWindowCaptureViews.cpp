@@ -2,7 +2,7 @@
 // service: pure display, each control set with its signals blocked.
 #include "app/MainWindow.h"
 
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ClickableLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

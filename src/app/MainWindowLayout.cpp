@@ -4,10 +4,10 @@
 
 #include "app/AppIcons.h"
 #include "app/AppStyle.h"
-#include "app/widgets/TEdit.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TListBox.h"
-#include "app/widgets/TRadioGroup.h"
+#include "app/widgets/ReportingLineEdit.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/ImageListWidget.h"
+#include "app/widgets/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,12 +52,12 @@ QComboBox* dropDown(QWidget* p, const QString& name, int x, int y, int w, int h)
     return place(c, name, x, y, w, h);
 }
 // A label whose width follows its text.
-TLabel* label(QWidget* p, const QString& name, const QString& text, int x, int y) {
-    return place(new TLabel(text, p), name, x, y);
+ClickableLabel* label(QWidget* p, const QString& name, const QString& text, int x, int y) {
+    return place(new ClickableLabel(text, p), name, x, y);
 }
 // A label of fixed width.
-TLabel* fixedLabel(QWidget* p, const QString& name, const QString& text, int x, int y, int w, int h) {
-    auto* l = place(new TLabel(text, p), name, x, y, w, h);
+ClickableLabel* fixedLabel(QWidget* p, const QString& name, const QString& text, int x, int y, int w, int h) {
+    auto* l = place(new ClickableLabel(text, p), name, x, y, w, h);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
@@ -66,7 +66,7 @@ TLabel* fixedLabel(QWidget* p, const QString& name, const QString& text, int x, 
 void condense(QWidget* w, int percent) {
     w->setFont(AppStyle::condensed(w->font(), percent));
 }
-void greyLink(TLabel* l, bool underline) {
+void greyLink(ClickableLabel* l, bool underline) {
     QFont f = l->font();
     f.setUnderline(underline);
     l->setFont(f);
@@ -97,19 +97,19 @@ void MainWindow::buildLayout() {
     btn_OpenFolder = button(GroupBox1, "btn_OpenFolder", QString(), 344, 54, 27, 22);
     btn_OpenFolder->setIcon(AppIcons::folderIcon());
     btn_OpenFolder->setIconSize(QSize(18, 18));
-    lb_PicList = place(new TListBox(GroupBox1), "lb_PicList", 16, 78, 354, 148);
+    lb_PicList = place(new ImageListWidget(GroupBox1), "lb_PicList", 16, 78, 354, 148);
     lb_PicList->setUniformItemSizes(true);
     lb_PicList->setCursor(Qt::PointingHandCursor);
     lb_PicList->viewport()->setCursor(Qt::PointingHandCursor);
     lb_PicList->setStyleSheet(QStringLiteral("QListWidget::item { height: 17px; }"));
     chk_Capa = checkBox(GroupBox1, "chk_Capa", QStringLiteral("画像サイズ合計管理（自動削除機能）"), 16, 234, 233, 17);
-    edt_Capa = place(new TEdit(GroupBox1), "edt_Capa", 247, 230, 54, 25);
+    edt_Capa = place(new ReportingLineEdit(GroupBox1), "edt_Capa", 247, 230, 54, 25);
     edt_Capa->setAlignment(Qt::AlignRight);
     edt_Capa->setAttribute(Qt::WA_InputMethodEnabled, false);
     edt_Capa->setFocusPolicy(Qt::StrongFocus);
     edt_Capa->setEnabled(false);
     Label17 = label(GroupBox1, "Label17", QStringLiteral("MB"), 305, 237);
-    rdo_Editor = place(new TRadioGroup(QStringLiteral("Shift+右クリックで開くアプリ"),
+    rdo_Editor = place(new RadioGroup(QStringLiteral("Shift+右クリックで開くアプリ"),
                                        {QStringLiteral("ペイント"), QStringLiteral("任意")}, GroupBox1),
                        "rdo_Editor", 16, 261, 354, 80);
     rdo_Editor->setItemIndex(0);

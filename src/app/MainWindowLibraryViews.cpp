@@ -2,10 +2,10 @@
 // display: controls are set with their signals blocked.
 #include "app/MainWindow.h"
 
-#include "app/widgets/TEdit.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TListBox.h"
-#include "app/widgets/TRadioGroup.h"
+#include "app/widgets/ReportingLineEdit.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/ImageListWidget.h"
+#include "app/widgets/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // launcher and the themes: each control is set without running its handler.
 #include "app/MainWindow.h"
 
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ClickableLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

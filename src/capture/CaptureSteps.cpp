@@ -23,9 +23,9 @@ std::optional<QImage> markAndCut(ScreenGrabber& screen, OpenPickers& openPickers
     auto picker = std::make_unique<RegionPicker>(screen, openPickers);
     picker->grabDesktop();
     QDateTime moment = QDateTime::currentDateTime();
-    if (picker->ShowModal() != RegionPicker::mrOk)
+    if (picker->showModal() != RegionPicker::Marked)
         return std::nullopt;
-    const TRect rect = picker->FCaptureRect.normalised();
+    const PickerRect rect = picker->markedRect().normalised();
     if (delayMs > 0) {
         // The rectangle marked on the old picture is cut from a new one.
         blockingWait(delayMs);

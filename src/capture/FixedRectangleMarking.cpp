@@ -29,9 +29,9 @@ void CaptureController::markFixedRectangle() {
     auto picker = std::make_unique<RegionPicker>(screen_, openPickers_);
     picker->setCursor(Qt::CrossCursor);
     picker->grabDesktop();
-    if (picker->ShowModal() != RegionPicker::mrOk)
+    if (picker->showModal() != RegionPicker::Marked)
         return;  // a cancel changes nothing
-    const TRect r = picker->FCaptureRect.normalised();
+    const PickerRect r = picker->markedRect().normalised();
     setFixedRectangle({r.left, r.top, r.width(), r.height()});
 }
 

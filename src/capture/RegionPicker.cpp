@@ -16,8 +16,8 @@
 #include <cmath>
 #include <vector>
 
-TRect TRect::normalised() const {
-    TRect r = *this;
+PickerRect PickerRect::normalised() const {
+    PickerRect r = *this;
     if (r.left > r.right)
         std::swap(r.left, r.right);
     if (r.top > r.bottom)
@@ -25,10 +25,10 @@ TRect TRect::normalised() const {
     return r;
 }
 
-// ---- Image1 ----
+// ---- The frozen picture ----
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Image1"));
+PickerPicture::PickerPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("picture"));
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     // Every pixel is painted from the snapshot: no background fill, no flicker.
@@ -36,13 +36,13 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void TImage::setPicture(QImage picture) {
+void PickerPicture::setPicture(QImage picture) {
     picture_ = std::move(picture);
     band_.reset();
     update();
 }
 
-QRegion TImage::bandRegion(const QPoint& a, const QPoint& b) {
+QRegion PickerPicture::bandRegion(const QPoint& a, const QPoint& b) {
     const int x1 = std::min(a.x(), b.x()), x2 = std::max(a.x(), b.x());
     const int y1 = std::min(a.y(), b.y()), y2 = std::max(a.y(), b.y());
     const int w = x2 - x1 + 3, h = y2 - y1 + 3;
@@ -54,7 +54,7 @@ QRegion TImage::bandRegion(const QPoint& a, const QPoint& b) {
     return r;
 }
 
-void TImage::setBand(std::optional<std::pair<QPoint, QPoint>> corners) {
+void PickerPicture::setBand(std::optional<std::pair<QPoint, QPoint>> corners) {
     QRegion dirty;
     if (band_)
         dirty += bandRegion(band_->first, band_->second);
@@ -64,14 +64,14 @@ void TImage::setBand(std::optional<std::pair<QPoint, QPoint>> corners) {
     updateNative(dirty);
 }
 
-QPoint TImage::toNative(const QPointF& logical) const {
+QPoint PickerPicture::toNative(const QPointF& logical) const {
     const qreal dpr = devicePixelRatioF();
     const int w = std::max(1, picture_.width()), h = std::max(1, picture_.height());
     return QPoint(std::clamp(int(std::lround(logical.x() * dpr)), 0, w - 1),
                   std::clamp(int(std::lround(logical.y() * dpr)), 0, h - 1));
 }
 
-void TImage::updateNative(const QRegion& nativeRegion) {
+void PickerPicture::updateNative(const QRegion& nativeRegion) {
     const qreal dpr = devicePixelRatioF();
     if (dpr == 1.0) {
         update(nativeRegion);
@@ -86,7 +86,7 @@ void TImage::updateNative(const QRegion& nativeRegion) {
     update(logical);
 }
 
-void TImage::paintEvent(QPaintEvent* e) {
+void PickerPicture::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const qreal dpr = devicePixelRatioF();
     // From here on one unit is one native pixel of the desktop.
@@ -108,11 +108,11 @@ void TImage::paintEvent(QPaintEvent* e) {
             p.fillRect(r, Qt::red);
 }
 
-void TImage::mouseMoveEvent(QMouseEvent* e) {
+void PickerPicture::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMove(toNative(e->position()));
 }
 
-void TImage::mouseReleaseEvent(QMouseEvent* e) {
+void PickerPicture::mouseReleaseEvent(QMouseEvent* e) {
     emit mouseUp(e->button(), toNative(e->position()));
 }
 
@@ -127,38 +127,38 @@ RegionPicker::RegionPicker(ScreenGrabber& screen, OpenPickers& openPickers, QWid
     setWindowModality(Qt::ApplicationModal);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
-    Image1 = new TImage(this);
-    connect(Image1, &TImage::mouseUp, this, &RegionPicker::Image1MouseUp);
-    connect(Image1, &TImage::mouseMove, this, &RegionPicker::Image1MouseMove);
+    picture_ = new PickerPicture(this);
+    connect(picture_, &PickerPicture::mouseUp, this, &RegionPicker::pictureMouseUp);
+    connect(picture_, &PickerPicture::mouseMove, this, &RegionPicker::pictureMouseMove);
 }
 
 RegionPicker::~RegionPicker() {
-    setModalResult(mrCancel);
+    setModalResult(Cancelled);
     openPickers_.remove(this);
-    FormDestroy();
+    restoreCursor();
 }
 
 void RegionPicker::grabDesktop() {
     const QRect desktop = screen_.desktopRect();
     QImage picture = screen_.grabDesktop();
     desktop_ = QRect(desktop.topLeft(), picture.size());
-    Image1->setPicture(std::move(picture));
+    picture_->setPicture(std::move(picture));
     // Qt's geometry is in scaled pixels; the exact native placement follows when shown.
     const qreal dpr = devicePixelRatioF();
     const QRect logical(0, 0, int(std::ceil(desktop_.width() / dpr)), int(std::ceil(desktop_.height() / dpr)));
     setGeometry(logical);
-    Image1->setGeometry(rect());
+    picture_->setGeometry(rect());
     if (isVisible())
         NativeWindow::setNativeGeometry(this, desktop_);
 }
 
-int RegionPicker::ShowModal() {
-    modalResult_ = mrNone;
+int RegionPicker::showModal() {
+    modalResult_ = Open;
     const WId focusBefore = NativeWindow::keyboardFocus();
     show();
     NativeWindow::setNativeGeometry(this, desktop_);
     comeToFront();
-    if (modalResult_ == mrNone) {
+    if (modalResult_ == Open) {
         QEventLoop loop;
         loop_ = &loop;
         loop.exec(QEventLoop::DialogExec);
@@ -187,23 +187,23 @@ void RegionPicker::comeToFront() {
 }
 
 void RegionPicker::setModalResult(int result) {
-    if (modalResult_ != mrNone)
+    if (modalResult_ != Open)
         return;
     modalResult_ = result;
     if (loop_)
         loop_->exit(result);
 }
 
-void RegionPicker::FormShow() {
+void RegionPicker::prepareForMarking() {
     if (!crossCursorSet_) {
         QApplication::setOverrideCursor(Qt::CrossCursor);
         crossCursorSet_ = true;
     }
-    FDrawFlg = false;
-    Image1->setBand(std::nullopt);
+    drawing_ = false;
+    picture_->setBand(std::nullopt);
 }
 
-void RegionPicker::FormDestroy() {
+void RegionPicker::restoreCursor() {
     // Back to the default cursor (a picker still open below keeps its own cross).
     if (crossCursorSet_) {
         QApplication::restoreOverrideCursor();
@@ -211,63 +211,63 @@ void RegionPicker::FormDestroy() {
     }
 }
 
-void RegionPicker::FormKeyDown(int key) {
+void RegionPicker::keyDown(int key) {
     if (key == Qt::Key_Escape)
-        setModalResult(mrCancel);
+        setModalResult(Cancelled);
 }
 
-void RegionPicker::Image1MouseUp(Qt::MouseButton button, QPoint pos) {
-    if (button != Qt::LeftButton || modalResult_ != mrNone)
+void RegionPicker::pictureMouseUp(Qt::MouseButton button, QPoint pos) {
+    if (button != Qt::LeftButton || modalResult_ != Open)
         return;
-    if (!FDrawFlg) {
-        FDrawFlg = true;
-        FStartPos = pos;
-        FMovePos = pos;
+    if (!drawing_) {
+        drawing_ = true;
+        startedAt_ = pos;
+        movedTo_ = pos;
         return;
     }
-    FDrawFlg = false;
-    Image1->setBand(std::nullopt);
+    drawing_ = false;
+    picture_->setBand(std::nullopt);
     // The second corner is the last reported pointer position, not this release.
-    FCaptureRect = TRect{FStartPos.x(), FStartPos.y(), FMovePos.x(), FMovePos.y()};
-    setModalResult(mrOk);
+    markedRect_ = PickerRect{startedAt_.x(), startedAt_.y(), movedTo_.x(), movedTo_.y()};
+    setModalResult(Marked);
 }
 
-void RegionPicker::Image1MouseMove(QPoint pos) {
-    if (!FDrawFlg || modalResult_ != mrNone)
+void RegionPicker::pictureMouseMove(QPoint pos) {
+    if (!drawing_ || modalResult_ != Open)
         return;
-    FMovePos = pos;
-    Image1->setBand(std::make_pair(FStartPos, FMovePos));
+    movedTo_ = pos;
+    picture_->setBand(std::make_pair(startedAt_, movedTo_));
 }
 
 void RegionPicker::keyPressEvent(QKeyEvent* e) {
-    FormKeyDown(e->key());
+    keyDown(e->key());
     e->accept();
 }
 
 void RegionPicker::closeEvent(QCloseEvent* e) {
     // Any way of closing the picker is a cancel.
-    setModalResult(mrCancel);
+    setModalResult(Cancelled);
     e->accept();
 }
 
 void RegionPicker::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     openPickers_.add(this);
-    FormShow();
+    prepareForMarking();
 }
 
 bool RegionPicker::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // The pointer in native pixels, as the X server reported it. Qt's mouse
-    // events (the fallback in Image1) are rounded to scaled pixels.
+    // events (the fallback in the picture widget) are rounded to scaled pixels.
     if (eventType == "xcb_generic_event_t") {
         if (const auto ev = NativePointer::decode(message, winId())) {
-            const QImage& picture = Image1->picture();
+            const QImage& picture = picture_->picture();
             const QPoint pos(std::clamp(ev->root.x() - desktop_.x(), 0, std::max(0, picture.width() - 1)),
                              std::clamp(ev->root.y() - desktop_.y(), 0, std::max(0, picture.height() - 1)));
             if (ev->kind == NativePointer::Event::Motion)
-                Image1MouseMove(pos);
+                pictureMouseMove(pos);
             else if (ev->kind == NativePointer::Event::Release)
-                Image1MouseUp(ev->button == 1   ? Qt::LeftButton
+                pictureMouseUp(ev->button == 1   ? Qt::LeftButton
                               : ev->button == 2 ? Qt::MiddleButton
                               : ev->button == 3 ? Qt::RightButton
                                                 : Qt::NoButton,
@@ -287,11 +287,11 @@ bool RegionPicker::event(QEvent* e) {
             NativeWindow::lowerToBottom(this);
         break;
     case QEvent::WindowUnblocked:
-        if (isVisible() && modalResult_ == mrNone)
+        if (isVisible() && modalResult_ == Open)
             comeToFront();
         break;
     case QEvent::Resize:
-        Image1->setGeometry(rect());
+        picture_->setGeometry(rect());
         break;
     default:
         break;

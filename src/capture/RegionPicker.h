@@ -16,23 +16,23 @@ class QEventLoop;
 class ScreenGrabber;
 
 // A rectangle given by its edges; right and bottom are exclusive once normalised.
-struct TRect {
+struct PickerRect {
     int left = 0, top = 0, right = 0, bottom = 0;
 
     int width() const { return right - left; }
     int height() const { return bottom - top; }
     // Left not greater than right and top not greater than bottom.
-    TRect normalised() const;
-    friend bool operator==(const TRect&, const TRect&) = default;
+    PickerRect normalised() const;
+    friend bool operator==(const PickerRect&, const PickerRect&) = default;
 };
 
-// Image1 of the picker: the desktop snapshot, drawn pixel for pixel in native
+// picture of the picker: the desktop snapshot, drawn pixel for pixel in native
 // pixels, and the band drawn over it. The band lives only on the screen; the
 // snapshot itself is never drawn into.
-class TImage : public QWidget {
+class PickerPicture : public QWidget {
     Q_OBJECT
 public:
-    explicit TImage(QWidget* parent);
+    explicit PickerPicture(QWidget* parent);
 
     const QImage& picture() const { return picture_; }
     void setPicture(QImage picture);
@@ -62,34 +62,35 @@ private:
 class RegionPicker : public QWidget {
     Q_OBJECT
 public:
-    enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+    enum ModalResult { Open = 0, Marked = 1, Cancelled = 2 };
 
     // Made without an owner, hidden; nothing is grabbed yet.
     RegionPicker(ScreenGrabber& screen, OpenPickers& openPickers, QWidget* parent = nullptr);
     ~RegionPicker() override;
 
     // Places the window exactly on the virtual desktop and grabs the desktop
-    // into Image1. Also used again on a hidden picker for a fresh snapshot.
+    // into picture. Also used again on a hidden picker for a fresh snapshot.
     void grabDesktop();
     // Shows the picker above every other window with the keyboard focus and
-    // runs until the user has marked two points (mrOk) or cancelled (mrCancel).
-    int ShowModal();
+    // runs until the user has marked two points (Marked) or cancelled (Cancelled).
+    int showModal();
 
-    const QImage& snapshot() const { return Image1->picture(); }
+    const QImage& snapshot() const { return picture_->picture(); }
     // The virtual desktop rectangle the picker covers, in native pixels.
     QRect desktopRect() const { return desktop_; }
 
     // The result: left/top = the first point, right/bottom = the last reported
     // pointer position at the second click. Not normalised.
-    TRect FCaptureRect;
-    TImage* Image1 = nullptr;
+    const PickerRect& markedRect() const { return markedRect_; }
+    // The frozen picture with the band being marked.
+    const PickerPicture& picture() const { return *picture_; }
 
     // Handlers.
-    void FormShow();
-    void FormDestroy();
-    void FormKeyDown(int key);
-    void Image1MouseUp(Qt::MouseButton button, QPoint pos);
-    void Image1MouseMove(QPoint pos);
+    void prepareForMarking();
+    void restoreCursor();
+    void keyDown(int key);
+    void pictureMouseUp(Qt::MouseButton button, QPoint pos);
+    void pictureMouseMove(QPoint pos);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -101,10 +102,12 @@ protected:
 private:
     void setModalResult(int result);
     void comeToFront();
-    QPoint FStartPos;
-    QPoint FMovePos;
-    bool FDrawFlg = false;
-    int modalResult_ = mrNone;
+    PickerRect markedRect_;
+    PickerPicture* picture_ = nullptr;
+    QPoint startedAt_;
+    QPoint movedTo_;
+    bool drawing_ = false;
+    int modalResult_ = Open;
     QEventLoop* loop_ = nullptr;
     ScreenGrabber& screen_;
     OpenPickers& openPickers_;

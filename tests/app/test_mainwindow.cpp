@@ -3,10 +3,10 @@
 // editor choice from the keyboard.
 #include "app/MainWindow.h"
 #include "app/WindowGeometry.h"
-#include "app/widgets/TEdit.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TListBox.h"
-#include "app/widgets/TRadioGroup.h"
+#include "app/widgets/ReportingLineEdit.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/ImageListWidget.h"
+#include "app/widgets/RadioGroup.h"
 #include "support/FormFixture.h"
 
 #include <QAbstractItemView>
@@ -52,10 +52,10 @@ private slots:
         QCOMPARE(f.program().defaultTop(), int(std::floor(wa.height() / 2.0 - WindowGeometry::kDesignedOuterHeight / 2.0)));
         QCOMPARE(f.program().defaultLeft(), int(std::floor(wa.width() / 2.0 - WindowGeometry::kDesignedOuterWidth / 2.0)));
         QVERIFY(waitFor([&] { return w.pos() == QPoint(f.program().defaultLeft(), f.program().defaultTop()); }));
-        QCOMPARE(controlOf<TLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]0 [Y]0 [幅]0 [高]0"));
+        QCOMPARE(controlOf<ClickableLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]0 [Y]0 [幅]0 [高]0"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Timer")->currentText(), QStringLiteral("4"));
-        QCOMPARE(controlOf<TEdit>(w, "edt_Capa")->text(), QStringLiteral("100"));
-        QVERIFY(!controlOf<TEdit>(w, "edt_Capa")->isEnabled());
+        QCOMPARE(controlOf<ReportingLineEdit>(w, "edt_Capa")->text(), QStringLiteral("100"));
+        QVERIFY(!controlOf<ReportingLineEdit>(w, "edt_Capa")->isEnabled());
         QVERIFY(!controlOf<QComboBox>(w, "cmb_Sound")->isEnabled());
         QVERIFY(!controlOf<QComboBox>(w, "cb_Timer")->isEnabled());
         QVERIFY(!controlOf<QCheckBox>(w, "chk_Timer")->isChecked());
@@ -64,7 +64,7 @@ private slots:
                      f.hotkeys().registrationId(CaptureWay::WholeDesktop),
                  0);
         QCOMPARE(controlOf<QComboBox>(w, "cb_PNGorJPG")->currentText(), QStringLiteral("PNG"));
-        QCOMPARE(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex(), 0);
+        QCOMPARE(controlOf<RadioGroup>(w, "rdo_Editor")->itemIndex(), 0);
         QVERIFY(!controlOf<QPushButton>(w, "btn_Editor")->isEnabled());
         QVERIFY(!controlOf<QPushButton>(w, "btn_ExecUO")->isEnabled());
         QCOMPARE(f.themeSwitcher().themeName(), QStringLiteral("Windows"));
@@ -88,9 +88,9 @@ private slots:
             {controlOf<QGroupBox>(w, "GroupBox1"), QRect(8, 8, 383, 355)},    {controlOf<QGroupBox>(w, "GroupBox3"), QRect(8, 369, 383, 67)},
             {controlOf<QGroupBox>(w, "GroupBox2"), QRect(398, 8, 267, 258)},  {controlOf<QGroupBox>(w, "GroupBox4"), QRect(398, 272, 267, 164)},
             {controlOf<QGroupBox>(w, "GroupBox7"), QRect(671, 8, 267, 164)},  {controlOf<QGroupBox>(w, "GroupBox5"), QRect(671, 178, 267, 88)},
-            {controlOf<QGroupBox>(w, "GroupBox6"), QRect(671, 272, 267, 164)}, {controlOf<TListBox>(w, "lb_PicList"), QRect(16, 78, 354, 148)},
+            {controlOf<QGroupBox>(w, "GroupBox6"), QRect(671, 272, 267, 164)}, {controlOf<ImageListWidget>(w, "lb_PicList"), QRect(16, 78, 354, 148)},
             {controlOf<QComboBox>(w, "cb_Key1"), QRect(136, 120, 120, 25)},   {controlOf<QComboBox>(w, "cmb_Sound"), QRect(16, 49, 198, 25)},
-            {controlOf<QPushButton>(w, "btn_3Capture10"), QRect(168, 28, 89, 25)}, {controlOf<TRadioGroup>(w, "rdo_Editor"), QRect(16, 261, 354, 80)},
+            {controlOf<QPushButton>(w, "btn_3Capture10"), QRect(168, 28, 89, 25)}, {controlOf<RadioGroup>(w, "rdo_Editor"), QRect(16, 261, 354, 80)},
         };
         for (const Place& p : places)
             QCOMPARE(p.widget->geometry(), p.rect);
@@ -100,17 +100,17 @@ private slots:
         QCOMPARE(controlOf<QPushButton>(w, "btn_Folder")->font().pixelSize(), 13);
         QCOMPARE(controlOf<QComboBox>(w, "cmb_Sound")->maxVisibleItems(), 16);
         QCOMPARE(controlOf<QComboBox>(w, "cb_Timer")->count(), 14);
-        QCOMPARE(controlOf<TListBox>(w, "lb_PicList")->toolTip(),
+        QCOMPARE(controlOf<ImageListWidget>(w, "lb_PicList")->toolTip(),
                  QStringLiteral("[左ダブルクリック] 画像表示　[右クリック] クリップボードへコピー　"
                                 "[Shift＋右クリック] 画像編集　[Shift＋左クリック] ファイル名変更"));
-        QCOMPARE(controlOf<TLabel>(w, "lbl_Folder")->toolTip(), controlOf<QPushButton>(w, "btn_OpenFolder")->toolTip());
+        QCOMPARE(controlOf<ClickableLabel>(w, "lbl_Folder")->toolTip(), controlOf<QPushButton>(w, "btn_OpenFolder")->toolTip());
         QCOMPARE(controlOf<QPushButton>(w, "btn_Play")->toolTipDuration(), 10000);
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
         QVERIFY(!f.intervalTimer()->isActive());
         QCOMPARE(f.intervalTimer()->interval(), 240000);  // recomputed at start-up
         // Tab reaches only the seven designed controls, in their order; the
         // radio group at its checked item.
-        const QList<QWidget*> tabbable = {controlOf<TEdit>(w, "edt_Capa"), controlOf<TRadioGroup>(w, "rdo_Editor")->button(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex()),
+        const QList<QWidget*> tabbable = {controlOf<ReportingLineEdit>(w, "edt_Capa"), controlOf<RadioGroup>(w, "rdo_Editor")->button(controlOf<RadioGroup>(w, "rdo_Editor")->itemIndex()),
                                           controlOf<QComboBox>(w, "cb_KeyAdd1"), controlOf<QComboBox>(w, "cb_Key1"), controlOf<QComboBox>(w, "cb_KeyAdd2"), controlOf<QComboBox>(w, "cb_Key2"), controlOf<QPushButton>(w, "btn_Play")};
         for (QWidget* child : w.findChildren<QWidget*>()) {
             if (child->window() == &w && (child->focusPolicy() & Qt::TabFocus))
@@ -202,11 +202,11 @@ private slots:
         FormFixture f(lines);
         MainWindow& w = f.form();
         QVERIFY(f.captureController().timerInSeconds());
-        QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->text(), QStringLiteral("秒毎"));
-        QCOMPARE(controlOf<TLabel>(w, "lbl_Timer")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(controlOf<ClickableLabel>(w, "lbl_Timer")->text(), QStringLiteral("秒毎"));
+        QCOMPARE(controlOf<ClickableLabel>(w, "lbl_Timer")->palette().color(QPalette::WindowText), QColor(Qt::red));
         QCOMPARE(f.imageLibrary().imageFolder(), folder);
-        QCOMPARE(controlOf<TLabel>(w, "lbl_Folder")->text(), folder);
-        QCOMPARE(controlOf<TLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]11 [Y]22 [幅]44 [高]33"));
+        QCOMPARE(controlOf<ClickableLabel>(w, "lbl_Folder")->text(), folder);
+        QCOMPARE(controlOf<ClickableLabel>(w, "lbl_XYWH")->text(), QStringLiteral("[X]11 [Y]22 [幅]44 [高]33"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Key1")->currentText(), QStringLiteral("F1"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_KeyAdd1")->currentText(), QStringLiteral("Shift"));
         QCOMPARE(controlOf<QComboBox>(w, "cb_Key3")->currentIndex(), -1);
@@ -220,13 +220,13 @@ private slots:
         QVERIFY(controlOf<QCheckBox>(w, "chk_Sound")->isChecked());
         QVERIFY(controlOf<QComboBox>(w, "cmb_Sound")->isEnabled());
         QVERIFY(controlOf<QCheckBox>(w, "chk_Capa")->isChecked());
-        QVERIFY(controlOf<TEdit>(w, "edt_Capa")->isEnabled());
-        QCOMPARE(controlOf<TEdit>(w, "edt_Capa")->text(), QStringLiteral("250"));
+        QVERIFY(controlOf<ReportingLineEdit>(w, "edt_Capa")->isEnabled());
+        QCOMPARE(controlOf<ReportingLineEdit>(w, "edt_Capa")->text(), QStringLiteral("250"));
         QVERIFY(controlOf<QCheckBox>(w, "cb_Key1_ToClipboard")->isChecked());
         QVERIFY(!controlOf<QCheckBox>(w, "cb_Key2_ToClipboard")->isChecked());
-        QCOMPARE(controlOf<TRadioGroup>(w, "rdo_Editor")->itemIndex(), 1);
+        QCOMPARE(controlOf<RadioGroup>(w, "rdo_Editor")->itemIndex(), 1);
         QVERIFY(controlOf<QPushButton>(w, "btn_Editor")->isEnabled());
-        QCOMPARE(controlOf<TLabel>(w, "lbl_Editor")->text(), QStringLiteral("true"));
+        QCOMPARE(controlOf<ClickableLabel>(w, "lbl_Editor")->text(), QStringLiteral("true"));
         QVERIFY(controlOf<QCheckBox>(w, "chk_ExecUO")->isChecked());
         QVERIFY(controlOf<QPushButton>(w, "btn_ExecUO")->isEnabled());
         const auto& folders = f.captureSound().randomChoice().folders;
@@ -316,8 +316,8 @@ private slots:
         MainWindow& f = fx.form();
         auto press = [](const char* keys) { QCOMPARE(xdotool({QStringLiteral("key"), QLatin1String(keys)}), 0); };
         auto focusIsOn = [](QWidget* w) { return waitFor([w] { return QApplication::focusWidget() == w; }); };
-        QAbstractButton* checked = controlOf<TRadioGroup>(f, "rdo_Editor")->button(stored);
-        QAbstractButton* other = controlOf<TRadioGroup>(f, "rdo_Editor")->button(1 - stored);
+        QAbstractButton* checked = controlOf<RadioGroup>(f, "rdo_Editor")->button(stored);
+        QAbstractButton* other = controlOf<RadioGroup>(f, "rdo_Editor")->button(1 - stored);
         QCOMPARE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(f.winId())}), 0);
         QVERIFY(waitFor([&] { return f.isActiveWindow(); }));
         controlOf<QComboBox>(f, "cb_KeyAdd1")->setFocus(Qt::OtherFocusReason);
@@ -329,7 +329,7 @@ private slots:
         // Down from the first item, up from the second: the other item is chosen and stored.
         press(stored == 0 ? "Down" : "Up");
         QVERIFY(focusIsOn(other));
-        QVERIFY(waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 1 - stored; }));
+        QVERIFY(waitFor([&] { return controlOf<RadioGroup>(f, "rdo_Editor")->itemIndex() == 1 - stored; }));
         QCOMPARE(fx.setting(QStringLiteral("EditorAppRadio")), QString::number(1 - stored));
         QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), stored == 0);
         // Tab leaves the group for the next control; Shift+Tab comes back to the new choice.
@@ -339,7 +339,7 @@ private slots:
         QVERIFY(focusIsOn(other));
         // And the arrow the other way takes the choice back.
         press(stored == 0 ? "Up" : "Down");
-        QVERIFY(waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == stored; }));
+        QVERIFY(waitFor([&] { return controlOf<RadioGroup>(f, "rdo_Editor")->itemIndex() == stored; }));
         QCOMPARE(fx.setting(QStringLiteral("EditorAppRadio")), QString::number(stored));
         QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), stored == 1);
     }

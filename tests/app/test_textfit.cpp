@@ -3,8 +3,8 @@
 // dialog are walked control by control (see TextFit), and a text made too long
 // is caught.
 #include "app/MainWindow.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TRadioGroup.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/RadioGroup.h"
 #include "integration/Themes.h"
 #include "library/ImageListing.h"
 #include "library/RenameDialog.h"
@@ -84,7 +84,7 @@ private slots:
         fixture_ = std::make_unique<FormFixture>(longestContents(folder));
         MainWindow& w = fixture_->form();
         // The widest count label: a folder of many images, many gigabytes in all.
-        controlOf<TLabel>(w, "lbl_Size")->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
+        controlOf<ClickableLabel>(w, "lbl_Size")->setText(ImageListing::sizeLabel(99999, Q_INT64_C(999999) * 1048576));
         for (QWidget* dialog : {static_cast<QWidget*>(fixture_->randomSoundDialog()), static_cast<QWidget*>(fixture_->renameDialog())}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -146,7 +146,7 @@ private slots:
         });
         QTest::newRow("radio item running under the button beside it")
             << "Form1" << "rdo_Editor QRadioButton 1" << Lengthen([](QWidget* w) {
-                   return replaceText(child<TRadioGroup>(w, "rdo_Editor")->button(1), QStringLiteral("任意のアプリ"));
+                   return replaceText(child<RadioGroup>(w, "rdo_Editor")->button(1), QStringLiteral("任意のアプリ"));
                });
         QTest::newRow("group caption") << "Form4" << "GroupBox1 caption" << Lengthen([](QWidget* w) {
             auto* group = child<QGroupBox>(w, "GroupBox1");

@@ -1,7 +1,7 @@
 // CapSave when it cannot or need not save: no folder, no rectangle, an empty
 // rectangle, and a write that fails.
 #include "platform/HandlerGuard.h"
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ImageListWidget.h"
 #include "capture/CaptureHelpers.h"
 #include "capture/CaptureMessages.h"
 #include "support/CaptureByLabel.h"
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
         f.imageLibrary().useFolder(folder);
-        controlOf<TListBox>(f.form(), "lb_PicList")->clear();
+        controlOf<ImageListWidget>(f.form(), "lb_PicList")->clear();
 
         const QString captureAs = QStringLiteral("固定範囲(ボタン)");
         QSignalSpy finished(&f.captureController(), &CaptureController::captureFinished);
@@ -171,11 +171,11 @@ private slots:
         // The list refresh belongs to the image list; where it lists the folder,
         // the capture must have run it.
         f.imageLibrary().countImages();
-        if (controlOf<TListBox>(f.form(), "lb_PicList")->count() == 0)
+        if (controlOf<ImageListWidget>(f.form(), "lb_PicList")->count() == 0)
             QSKIP("the image list does not list folders yet");
-        controlOf<TListBox>(f.form(), "lb_PicList")->clear();
+        controlOf<ImageListWidget>(f.form(), "lb_PicList")->clear();
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
-        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
+        QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), 1);
     }
 
     // A write that fails (here: a file-size limit, as a full disk would) shows

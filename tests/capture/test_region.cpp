@@ -2,7 +2,7 @@
 // clicks (xdotool), the band on the screen, the window's place and focus,
 // the fixed rectangle, and the cut of a marked rectangle.
 #include "capture/CaptureSteps.h"
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ClickableLabel.h"
 #include "capture/RegionPicker.h"
 #include "platform/X11ScreenGrabber.h"
 #include "support/CaptureByLabel.h"
@@ -115,7 +115,7 @@ private slots:
         FormFixture fx(before);
         MainWindow& form = fx.form();
         const QPoint windowCentre = form.frameGeometry().center();
-        const QString labelBefore = controlOf<TLabel>(form, "lbl_XYWH")->text();
+        const QString labelBefore = controlOf<ClickableLabel>(form, "lbl_XYWH")->text();
 
         int stateWhilePicking = -1;
         QRgb behindWindow = 0;
@@ -138,8 +138,8 @@ private slots:
 
         if (!marked) {
             QCOMPARE(fixedRectangleOf(fx.captureController()), QRect(1, 2, 4, 3));
-            QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), labelBefore);
-            QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]1 [Y]2 [幅]4 [高]3"));
+            QCOMPARE(controlOf<ClickableLabel>(form, "lbl_XYWH")->text(), labelBefore);
+            QCOMPARE(controlOf<ClickableLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]1 [Y]2 [幅]4 [高]3"));
             QCOMPARE(fx.setting("X") + fx.setting("Y") + fx.setting("H") + fx.setting("W"), QStringLiteral("1234"));
             return;
         }
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(fixedRectangleOf(fx.captureController()).y(), stored.y());
         QCOMPARE(fixedRectangleOf(fx.captureController()).width(), stored.width());
         QCOMPARE(fixedRectangleOf(fx.captureController()).height(), stored.height());
-        QCOMPARE(controlOf<TLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4")
+        QCOMPARE(controlOf<ClickableLabel>(form, "lbl_XYWH")->text(), QStringLiteral("[X]%1 [Y]%2 [幅]%3 [高]%4")
                                             .arg(stored.x())
                                             .arg(stored.y())
                                             .arg(stored.width())
@@ -376,7 +376,7 @@ private slots:
         const auto saved = [&](const QString& label) { return CaptureHelpers::entries(images).filter(label); };
         whenPickerOpen([&](RegionPicker& outer) {
             xdo(QStringLiteral("mousemove 2200 300 click 1 mousemove 2260 340"));
-            QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
+            QVERIFY(waitFor([&] { return outer.picture().band().has_value(); }));
             xdo(QStringLiteral("key F10"));
             QVERIFY(waitFor([&] { return !saved(QStringLiteral("全画面(キー)")).isEmpty(); }));
             whenPickerOpen(
@@ -444,7 +444,7 @@ private slots:
         whenPickerOpen([&](RegionPicker& outer) {
             outerPicker = &outer;
             xdo(QStringLiteral("mousemove 100 100 click 1 mousemove 200 150"));
-            QVERIFY(waitFor([&] { return outer.Image1->band().has_value(); }));
+            QVERIFY(waitFor([&] { return outer.picture().band().has_value(); }));
             whenPickerOpen(
                 [&](RegionPicker& second) {
                     QVERIFY(&second != outerPicker);

@@ -44,9 +44,9 @@ private slots:
                 placed = QRect(geo->x, geo->y, geo->width, geo->height);
             xdo(script);
         });
-        QCOMPARE(picker->ShowModal(), int(RegionPicker::mrOk));
+        QCOMPARE(picker->showModal(), int(RegionPicker::Marked));
         QCOMPARE(placed, QRect(0, 0, 3200, 1080));
-        const TRect r = picker->FCaptureRect;
+        const PickerRect r = picker->markedRect();
         QCOMPARE(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)), marked);
     }
 

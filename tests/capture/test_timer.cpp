@@ -1,7 +1,7 @@
 // The interval timer: its state after start-up, the unit switch by
 // Shift + right-click (real clicks and a real Shift key through xdotool),
 // changing the interval, and the ticks that refuse and switch the timer off.
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ClickableLabel.h"
 #include "capture/CaptureMessages.h"
 #include "capture/TimerList.h"
 #include "CaptureHelpers.h"
@@ -69,10 +69,10 @@ private slots:
         QCOMPARE(fx.intervalTimer()->interval(), interval);
         QCOMPARE(controlOf<QCheckBox>(form, "chk_Timer")->isChecked(), running);
         QCOMPARE(controlOf<QComboBox>(form, "cb_Timer")->isEnabled(), running);
-        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->isEnabled(), running);
-        QCOMPARE(controlOf<TLabel>(form, "lbl_TimerMinSec")->isEnabled(), running);
-        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), unit);
-        QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")) == QColor(Qt::red), unit == QStringLiteral("秒毎"));
+        QCOMPARE(controlOf<ClickableLabel>(form, "lbl_Timer")->isEnabled(), running);
+        QCOMPARE(controlOf<ClickableLabel>(form, "lbl_TimerMinSec")->isEnabled(), running);
+        QCOMPARE(controlOf<ClickableLabel>(form, "lbl_Timer")->text(), unit);
+        QCOMPARE(textColour(controlOf<ClickableLabel>(form, "lbl_Timer")) == QColor(Qt::red), unit == QStringLiteral("秒毎"));
         if (running) {
             // A full interval from the end of start-up (a coarse timer may come up to 5 % early).
             const int remaining = fx.intervalTimer()->remainingTime();
@@ -122,7 +122,7 @@ private slots:
             settle(400);
             QVERIFY(fx.dialogs().messages.isEmpty());
             QVERIFY(!fx.captureController().timerInSeconds());
-            QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
+            QCOMPARE(controlOf<ClickableLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
             QCOMPARE(fx.intervalTimer()->interval(), 240000);
             QVERIFY(!fx.hasSetting("blTimerSecMode"));
             return;
@@ -131,8 +131,8 @@ private slots:
         QCOMPARE(fx.dialogs().messages, QStringList{TimerList::secondsModeMessage()});
         QVERIFY(fx.dialogs().messages.first().startsWith(QStringLiteral("自動スクショの単位を「秒」に変更しました。\n\r\n\r【注意】\n\r")));
         QVERIFY(fx.captureController().timerInSeconds());
-        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("秒毎"));
-        QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")), QColor(Qt::red));
+        QCOMPARE(controlOf<ClickableLabel>(form, "lbl_Timer")->text(), QStringLiteral("秒毎"));
+        QCOMPARE(textColour(controlOf<ClickableLabel>(form, "lbl_Timer")), QColor(Qt::red));
         QCOMPARE(fx.intervalTimer()->interval(), 4000);
         QCOMPARE(fx.intervalTimer()->isActive(), timerOn);
         QCOMPARE(fx.setting("blTimerSecMode"), QStringLiteral("1"));
@@ -143,8 +143,8 @@ private slots:
         QVERIFY(waitFor([&] { return !fx.dialogs().messages.isEmpty(); }));
         QCOMPARE(fx.dialogs().messages, QStringList{QStringLiteral("自動スクショの単位を「分」に戻しました。")});
         QVERIFY(!fx.captureController().timerInSeconds());
-        QCOMPARE(controlOf<TLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
-        QCOMPARE(textColour(controlOf<TLabel>(form, "lbl_Timer")), normal);
+        QCOMPARE(controlOf<ClickableLabel>(form, "lbl_Timer")->text(), QStringLiteral("分毎"));
+        QCOMPARE(textColour(controlOf<ClickableLabel>(form, "lbl_Timer")), normal);
         QCOMPARE(fx.intervalTimer()->interval(), 240000);
         QCOMPARE(fx.setting("blTimerSecMode"), QStringLiteral("0"));
     }
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(!timerOnDuringMessage);
         QVERIFY(!fx.intervalTimer()->isActive());
         QVERIFY(!controlOf<QCheckBox>(form, "chk_Timer")->isChecked());
-        QVERIFY(!controlOf<QComboBox>(form, "cb_Timer")->isEnabled() && !controlOf<TLabel>(form, "lbl_Timer")->isEnabled() && !controlOf<TLabel>(form, "lbl_TimerMinSec")->isEnabled());
+        QVERIFY(!controlOf<QComboBox>(form, "cb_Timer")->isEnabled() && !controlOf<ClickableLabel>(form, "lbl_Timer")->isEnabled() && !controlOf<ClickableLabel>(form, "lbl_TimerMinSec")->isEnabled());
         QCOMPARE(fx.setting("TimerEnabled"), QStringLiteral("0"));
         QTest::qWait(1500);
         QCOMPARE(fx.dialogs().messages.size(), 1);

@@ -1,7 +1,7 @@
 // The capture buttons: the folder check before anything happens, the main
 // window out of the way while the user marks, and the delay of the delayed
 // buttons belonging to the one capture it was asked for.
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ClickableLabel.h"
 #include "capture/CaptureMessages.h"
 #include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ClickableLabel.h"
 
 namespace {
 
@@ -221,8 +221,8 @@ private slots:
         qputenv("PATH", savedPath);
         QCOMPARE(f.gameLauncher().gameProgram(), path);
         QCOMPARE(controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled(), ticked);
-        QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->isEnabled(), ticked);
-        QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->text(), QFileInfo(path).fileName());
+        QCOMPARE(controlOf<ClickableLabel>(f.form(), "lbl_ExecUO")->isEnabled(), ticked);
+        QCOMPARE(controlOf<ClickableLabel>(f.form(), "lbl_ExecUO")->text(), QFileInfo(path).fileName());
         if (expected == QStringLiteral("start")) {
             QCOMPARE(launcher_->started.size(), size_t(1));
             QCOMPARE(launcher_->started[0].program, path);
@@ -252,7 +252,7 @@ private slots:
         QVERIFY(!controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled());
         controlOf<QCheckBox>(f.form(), "chk_ExecUO")->click();
         QVERIFY(controlOf<QPushButton>(f.form(), "btn_ExecUO")->isEnabled());
-        QVERIFY(controlOf<TLabel>(f.form(), "lbl_ExecUO")->isEnabled());
+        QVERIFY(controlOf<ClickableLabel>(f.form(), "lbl_ExecUO")->isEnabled());
         QCOMPARE(f.setting(QStringLiteral("ExecUOEnabled")), QStringLiteral("1"));
         QVERIFY(launcher_->started.empty());
         QVERIFY(launcher_->opened.isEmpty());
@@ -355,7 +355,7 @@ private slots:
         f.dialogs().fileAnswers.push_back(chosen);
         controlOf<QPushButton>(f.form(), "btn_ExecUO")->click();
         QCOMPARE(f.gameLauncher().gameProgram(), chosen);
-        QCOMPARE(controlOf<TLabel>(f.form(), "lbl_ExecUO")->text(), QStringLiteral("UO.exe"));
+        QCOMPARE(controlOf<ClickableLabel>(f.form(), "lbl_ExecUO")->text(), QStringLiteral("UO.exe"));
         QCOMPARE(f.setting(QStringLiteral("ExecUOApp")), chosen);
         // The next dialog starts in that program's folder.
         controlOf<QPushButton>(f.form(), "btn_ExecUO")->click();

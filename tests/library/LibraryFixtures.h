@@ -1,7 +1,7 @@
 #pragma once
 // Fixtures shared by the image library's tests: image folders made of
 // real files, the list's entries, and real pointer gestures through xdotool.
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ImageListWidget.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // copy to the clipboard (read back with xclip), edit, rename through the
 // rename dialog; and the editor choice.
 #include "LibraryFixtures.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TRadioGroup.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/RadioGroup.h"
 #include "library/RenameDialog.h"
 #include "platform/WindowStyle.h"
 #include "support/FormFixture.h"
@@ -224,13 +224,13 @@ private slots:
         QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
         auto fx = makeForm();
         MainWindow& f = fx->form();
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"b.png", "a.png"}));
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), (QStringList{"b.png", "a.png"}));
 
         RenameAnswer answer(typed, button);
         answerRenameDialog(answer, *fx);
         {
             ShiftHeld shift;
-            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1));
+            clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 1));
             QVERIFY(TestSupport::waitFor([&] { return answer.seen && !fx->renameDialog()->isVisible(); }, 10000));
         }
         QCOMPARE(answer.edt0, QStringLiteral("a.png"));
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(fx->imageListActions().renameDialog().currentName(), QStringLiteral("a.png"));
 
         QCOMPARE(filesIn(folder_), files);
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), listed);
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), listed);
         QCOMPARE(fx->dialogs().messages, failed ? QStringList{kRenameFailed} : QStringList{});
         QVERIFY(fx->dialogs().errors.isEmpty());
         // The content went with the name, and no other file changed.
@@ -266,7 +266,7 @@ private slots:
         answerRenameDialog(answer, *fx);
         {
             ShiftHeld shift;
-            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
+            clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0));
             QVERIFY(TestSupport::waitFor([&] { return answer.seen && !fx->renameDialog()->isVisible(); }, 10000));
         }
         QVERIFY(!answer.mainOnTop);
@@ -279,8 +279,8 @@ private slots:
         writeFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
         MainWindow& f = fx->form();
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<ImageListWidget>(f, "lb_PicList")->selectedItems().size() == 1; }));
         QTest::qWait(200);
         QVERIFY(!fx->renameDialog()->isVisible());
         QCOMPARE(filesIn(folder_), QStringList{"a.png"});
@@ -305,13 +305,13 @@ private slots:
         writeFile(folder_ + QStringLiteral("/zzz.png"), "unused");
         auto fx = makeForm();
         MainWindow& f = fx->form();
-        const int row = int(entries(controlOf<TListBox>(f, "lb_PicList")).indexOf(name));
+        const int row = int(entries(controlOf<ImageListWidget>(f, "lb_PicList")).indexOf(name));
         QVERIFY(row >= 0);
         // Select another entry first: the right button copies the entry under the pointer.
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1 - row));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->selectedItems().size() == 1; }));
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), row), 3);
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == row; }));
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 1 - row));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<ImageListWidget>(f, "lb_PicList")->selectedItems().size() == 1; }));
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), row), 3);
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<ImageListWidget>(f, "lb_PicList")->currentRow() == row; }));
         const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
         QImage pasted;
         QVERIFY(TestSupport::waitFor([&] { return (pasted = clipboardImage()) == expected; }, 5000));
@@ -327,30 +327,30 @@ private slots:
         writeFile(folder_ + QStringLiteral("/0.png"), "not an image");
         auto fx = makeForm();
         MainWindow& f = fx->form();
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"2.png", "1.png", "0.png"}));
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), (QStringList{"2.png", "1.png", "0.png"}));
         QClipboard* clipboard = QGuiApplication::clipboard();
 
         // Nothing selected yet: neither button does anything.
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0), 3);
         {
             ShiftHeld shift;
-            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
+            clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0), 3);
             QTest::qWait(200);
         }
         QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), QByteArray("before"));
-        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->selectedItems().size(), 0);
+        QCOMPARE(controlOf<ImageListWidget>(f, "lb_PicList")->selectedItems().size(), 0);
         QVERIFY(fx->launcher().started.empty());
         QVERIFY(fx->dialogs().all.isEmpty());
 
         // Selected with the left button, copied with the right one on the empty area below the entries.
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 1; }));
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), QPoint(20, controlOf<TListBox>(f, "lb_PicList")->viewport()->height() - 5), 3);
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 1));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<ImageListWidget>(f, "lb_PicList")->currentRow() == 1; }));
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), QPoint(20, controlOf<ImageListWidget>(f, "lb_PicList")->viewport()->height() - 5), 3);
         QVERIFY(TestSupport::waitFor([&] { return clipboardImage() == pattern(20, 10, 1); }));
-        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->currentRow(), 1);
+        QCOMPARE(controlOf<ImageListWidget>(f, "lb_PicList")->currentRow(), 1);
 
         // A file that does not load: the clipboard is left empty and the error shown.
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 2), 3);
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 2), 3);
         QVERIFY(TestSupport::waitFor([&] { return fx->dialogs().errors.size() == 1; }));
         QVERIFY(fx->dialogs().errors.first().contains(folder_ + QStringLiteral("/0.png")));
         QVERIFY(clipboard->mimeData()->formats().isEmpty());
@@ -362,11 +362,11 @@ private slots:
         QVERIFY(pattern(8, 8, 1).save(folder_ + QStringLiteral("/a.png")));
         auto fx = makeForm();
         MainWindow& f = fx->form();
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
-        controlOf<TListBox>(f, "lb_PicList")->item(0)->setText(QStringLiteral("a.jpeg"));  // as if the list held such a name
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<ImageListWidget>(f, "lb_PicList")->currentRow() == 0; }));
+        controlOf<ImageListWidget>(f, "lb_PicList")->item(0)->setText(QStringLiteral("a.jpeg"));  // as if the list held such a name
         QVERIFY(QFile::rename(folder_ + QStringLiteral("/a.png"), folder_ + QStringLiteral("/a.jpeg")));
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0), 3);
         QTest::qWait(300);
         QCOMPARE(clipboardAs(QStringLiteral("UTF8_STRING")), QByteArray("before"));
         QVERIFY(fx->dialogs().all.isEmpty());
@@ -380,13 +380,13 @@ private slots:
         auto fx = makeForm();
         MainWindow& f = fx->form();
         auto& launched = fx->launcher();
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 1), 1, 2);
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 1), 1, 2);
         QVERIFY(TestSupport::waitFor([&] { return launched.opened.size() == 1; }));
         QCOMPARE(launched.opened, QStringList{folder_ + QStringLiteral("/a.png")});
 
         // Gone since the listing: nothing opens.
         QVERIFY(QFile::remove(folder_ + QStringLiteral("/b.png")));
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 1, 2);
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0), 1, 2);
         QTest::qWait(300);
         QCOMPARE(launched.opened.size(), 1);
         QVERIFY(fx->dialogs().all.isEmpty());
@@ -431,11 +431,11 @@ private slots:
                             QStringLiteral("EditorAppPath=") + (chosen.isEmpty() ? QString() : program)});
         MainWindow& f = fx->form();
         auto& launched = fx->launcher();
-        clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->currentRow() == 0; }));
+        clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<ImageListWidget>(f, "lb_PicList")->currentRow() == 0; }));
         {
             ShiftHeld shift;
-            clickAt(controlOf<TListBox>(f, "lb_PicList")->viewport(), entryCentre(controlOf<TListBox>(f, "lb_PicList"), 0), 3);
+            clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0), 3);
             QVERIFY(TestSupport::waitFor([&] { return !launched.started.empty() || !fx->dialogs().all.isEmpty(); }));
         }
         if (started.isEmpty()) {
@@ -471,11 +471,11 @@ private slots:
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(stored),
                             QStringLiteral("EditorAppPath=/opt/tools/my-paint")});
         MainWindow& f = fx->form();
-        QCOMPARE(controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex(), index);
+        QCOMPARE(controlOf<RadioGroup>(f, "rdo_Editor")->itemIndex(), index);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), written);
         QCOMPARE(controlOf<QPushButton>(f, "btn_Editor")->isEnabled(), index != 0);
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->isEnabled(), index != 0);
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my-paint"));
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Editor")->isEnabled(), index != 0);
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Editor")->text(), QStringLiteral("my-paint"));
         QCOMPARE(fx->imageListActions().editorProgramPath(), QStringLiteral("/opt/tools/my-paint"));
     }
 
@@ -483,11 +483,11 @@ private slots:
         auto fx = makeForm();
         MainWindow& f = fx->form();
         QVERIFY(!controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
-        QAbstractButton* chosenItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(1);
+        QAbstractButton* chosenItem = controlOf<RadioGroup>(f, "rdo_Editor")->button(1);
         clickAt(chosenItem, QPoint(8, chosenItem->height() / 2));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 1; }));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<RadioGroup>(f, "rdo_Editor")->itemIndex() == 1; }));
         QVERIFY(controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
-        QVERIFY(controlOf<TLabel>(f, "lbl_Editor")->isEnabled());
+        QVERIFY(controlOf<ClickableLabel>(f, "lbl_Editor")->isEnabled());
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QStringLiteral("1"));
 
         const QString program = root_->path() + QStringLiteral("/tools/my paint");
@@ -496,7 +496,7 @@ private slots:
         QVERIFY(TestSupport::waitFor([&] { return fx->imageListActions().editorProgramPath() == program; }));
         QCOMPARE(fx->dialogs().lastFileFilter, QStringLiteral("実行ファイル (*)"));
         QCOMPARE(fx->dialogs().lastFileStart, QString());
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Editor")->text(), QStringLiteral("my paint"));
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Editor")->text(), QStringLiteral("my paint"));
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
 
         // Cancelled: the dialog started in the program's folder and nothing changed.
@@ -506,11 +506,11 @@ private slots:
         QCOMPARE(fx->imageListActions().editorProgramPath(), program);
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
 
-        QAbstractButton* paintItem = controlOf<TRadioGroup>(f, "rdo_Editor")->button(0);
+        QAbstractButton* paintItem = controlOf<RadioGroup>(f, "rdo_Editor")->button(0);
         clickAt(paintItem, QPoint(8, paintItem->height() / 2));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TRadioGroup>(f, "rdo_Editor")->itemIndex() == 0; }));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<RadioGroup>(f, "rdo_Editor")->itemIndex() == 0; }));
         QVERIFY(!controlOf<QPushButton>(f, "btn_Editor")->isEnabled());
-        QVERIFY(!controlOf<TLabel>(f, "lbl_Editor")->isEnabled());
+        QVERIFY(!controlOf<ClickableLabel>(f, "lbl_Editor")->isEnabled());
         QCOMPARE(fx->setting(QStringLiteral("EditorAppRadio")), QStringLiteral("0"));
         QCOMPARE(fx->setting(QStringLiteral("EditorAppPath")), program);
     }

@@ -1,7 +1,7 @@
 // The image folder: its choice, the listing with count and total, and opening it.
 #include "LibraryFixtures.h"
-#include "app/widgets/TLabel.h"
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ClickableLabel.h"
+#include "app/widgets/ImageListWidget.h"
 #include "support/FormFixture.h"
 #include "support/TestLauncher.h"
 
@@ -54,10 +54,10 @@ private slots:
         QTemporaryDir images;
         makeEntries(images.path(), layout);
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), listed);
-        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Size")->text(), label);
-        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Folder")->text(), images.path());
-        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->selectedItems().size(), 0);
+        QCOMPARE(entries(controlOf<ImageListWidget>(fx.form(), "lb_PicList")), listed);
+        QCOMPARE(controlOf<ClickableLabel>(fx.form(), "lbl_Size")->text(), label);
+        QCOMPARE(controlOf<ClickableLabel>(fx.form(), "lbl_Folder")->text(), images.path());
+        QCOMPARE(controlOf<ImageListWidget>(fx.form(), "lb_PicList")->selectedItems().size(), 0);
     }
 
     void largeFolder() {
@@ -70,11 +70,11 @@ private slots:
                              .arg(i % 60, 2, 10, QLatin1Char('0')));
         makeEntries(images.path(), layout);
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
-        const TListBox* list = controlOf<TListBox>(fx.form(), "lb_PicList");
+        const ImageListWidget* list = controlOf<ImageListWidget>(fx.form(), "lb_PicList");
         QCOMPARE(list->count(), 10000);
         QCOMPARE(list->item(0)->text(), QStringLiteral("2024-01-01_02-46-39_000全画面(キー).png"));
         QCOMPARE(list->item(9999)->text(), QStringLiteral("2024-01-01_00-00-00_000全画面(キー).png"));
-        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Size")->text(), QStringLiteral("(10000枚、画像サイズ合計0.010MB)"));
+        QCOMPARE(controlOf<ClickableLabel>(fx.form(), "lbl_Size")->text(), QStringLiteral("(10000枚、画像サイズ合計0.010MB)"));
         QVERIFY(list->updatesEnabled());
     }
 
@@ -83,29 +83,29 @@ private slots:
         makeEntries(images.path(), {"a.png=1048576", "b.png=1048576"});
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
         MainWindow& f = fx.form();
-        controlOf<TListBox>(f, "lb_PicList")->setCurrentRow(0);
+        controlOf<ImageListWidget>(f, "lb_PicList")->setCurrentRow(0);
         makeEntries(images.path(), {"c.jpg=1048576"});
         QVERIFY(QFile::remove(images.path() + QStringLiteral("/a.png")));
         fx.imageLibrary().countImages();
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
         QCOMPARE(fx.imageLibrary().totalSize(), qint64(2097152));
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
-        QCOMPARE(controlOf<TListBox>(f, "lb_PicList")->selectedItems().size(), 0);
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
+        QCOMPARE(controlOf<ImageListWidget>(f, "lb_PicList")->selectedItems().size(), 0);
         // The library's own list is the one shown.
-        QCOMPARE(fx.imageLibrary().imageNames(), entries(controlOf<TListBox>(f, "lb_PicList")));
+        QCOMPARE(fx.imageLibrary().imageNames(), entries(controlOf<ImageListWidget>(f, "lb_PicList")));
 
         // A vanished folder changes nothing.
         QVERIFY(QDir(images.path()).removeRecursively());
         fx.imageLibrary().countImages();
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), (QStringList{"c.jpg", "b.png"}));
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
         QCOMPARE(fx.imageLibrary().totalSize(), qint64(2097152));
     }
 
     void noFolderLeavesTheLabelEmpty() {
         FormFixture fx;
-        QCOMPARE(controlOf<TLabel>(fx.form(), "lbl_Size")->text(), QString());
-        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->count(), 0);
+        QCOMPARE(controlOf<ClickableLabel>(fx.form(), "lbl_Size")->text(), QString());
+        QCOMPARE(controlOf<ImageListWidget>(fx.form(), "lb_PicList")->count(), 0);
     }
 
     void folderChoice() {
@@ -118,27 +118,27 @@ private slots:
         // No folder yet: nothing preselected.
         fx.dialogs().folderAnswers.push_back(first.path() + QLatin1Char('/'));
         clickWidget(controlOf<QPushButton>(f, "btn_Folder"));
-        QVERIFY(TestSupport::waitFor([&] { return controlOf<TListBox>(f, "lb_PicList")->count() == 1; }));
+        QVERIFY(TestSupport::waitFor([&] { return controlOf<ImageListWidget>(f, "lb_PicList")->count() == 1; }));
         QCOMPARE(fx.dialogs().lastFolderTitle, QStringLiteral("フォルダの指定"));
         QCOMPARE(fx.dialogs().lastFolderStart, QString());
         QCOMPARE(fx.imageLibrary().imageFolder(), first.path());
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Folder")->text(), first.path());
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Folder")->text(), first.path());
         QCOMPARE(fx.setting(QStringLiteral("Folder")), first.path());
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(1枚、画像サイズ合計1.000MB)"));
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Size")->text(), QStringLiteral("(1枚、画像サイズ合計1.000MB)"));
 
         // Cancelled: the current folder was preselected and nothing changes.
         fx.dialogs().folderAnswers.push_back(std::nullopt);
         fx.imageLibrary().chooseFolder();
         QCOMPARE(fx.dialogs().lastFolderStart, first.path());
         QCOMPARE(fx.imageLibrary().imageFolder(), first.path());
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), QStringList{"one.png"});
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), QStringList{"one.png"});
         QCOMPARE(fx.setting(QStringLiteral("Folder")), first.path());
 
         // Another folder: listed at once.
         fx.dialogs().folderAnswers.push_back(second.path());
         fx.imageLibrary().chooseFolder();
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), (QStringList{"two.png", "three.jpg"}));
-        QCOMPARE(controlOf<TLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), (QStringList{"two.png", "three.jpg"}));
+        QCOMPARE(controlOf<ClickableLabel>(f, "lbl_Size")->text(), QStringLiteral("(2枚、画像サイズ合計2.000MB)"));
         QCOMPARE(fx.setting(QStringLiteral("Folder")), second.path());
 
         // A folder that is gone is not preselected.
@@ -163,7 +163,7 @@ private slots:
         TestLauncher& launched = fx.launcher();
         launched.started.clear();
         MainWindow& f = fx.form();
-        const QList<QWidget*> openers{controlOf<QPushButton>(f, "btn_OpenFolder"), controlOf<TLabel>(f, "lbl_Folder"), controlOf<TLabel>(f, "lbl_Editor"), controlOf<TLabel>(f, "lbl_ExecUO")};
+        const QList<QWidget*> openers{controlOf<QPushButton>(f, "btn_OpenFolder"), controlOf<ClickableLabel>(f, "lbl_Folder"), controlOf<ClickableLabel>(f, "lbl_Editor"), controlOf<ClickableLabel>(f, "lbl_ExecUO")};
         for (QWidget* opener : openers) {
             clickWidget(opener);
             QVERIFY2(TestSupport::waitFor([&] { return launched.opened.size() == openers.indexOf(opener) + 1; }),

@@ -2,8 +2,8 @@
 // trash-list) until the folder's images fit; its switch and its field.
 #include "LibraryFixtures.h"
 #include "platform/FotomaruError.h"
-#include "app/widgets/TEdit.h"
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ReportingLineEdit.h"
+#include "app/widgets/ClickableLabel.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -105,11 +105,11 @@ private slots:
                         QStringLiteral("FolderCapacitySize=") + cap});
         MainWindow& f = fx.form();
         QCOMPARE(fx.dialogs().messages, QStringList{kNotice});  // shown at start-up too
-        QVERIFY(controlOf<TEdit>(f, "edt_Capa")->isEnabled());
-        QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), cap);
+        QVERIFY(controlOf<ReportingLineEdit>(f, "edt_Capa")->isEnabled());
+        QCOMPARE(controlOf<ReportingLineEdit>(f, "edt_Capa")->text(), cap);
 
         fx.imageLibrary().applySizeCap();
-        QCOMPARE(entries(controlOf<TListBox>(f, "lb_PicList")), kept);
+        QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), kept);
         QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
         QStringList remaining = before;
         for (const QString& t : trashed)
@@ -127,7 +127,7 @@ private slots:
         makeEntries(images.path(), {shot(1) + "=10", shot(2) + "=10"});
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacitySize=0")});
         fx.imageLibrary().applySizeCap();
-        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->count(), 2);
+        QCOMPARE(controlOf<ImageListWidget>(fx.form(), "lb_PicList")->count(), 2);
         QCOMPARE(trashListPaths(), QStringList{});
     }
 
@@ -172,7 +172,7 @@ private slots:
                 QSKIP("this file system has no immutable flag");
         }
         fx.imageLibrary().applySizeCap();
-        QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), kept);
+        QCOMPARE(entries(controlOf<ImageListWidget>(fx.form(), "lb_PicList")), kept);
         QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
         QCOMPARE(fx.dialogs().all.size(), 1);
         QVERIFY2(fx.dialogs().messages.value(0).startsWith(QStringLiteral("画像サイズ合計管理")),
@@ -182,7 +182,7 @@ private slots:
         fx.imageLibrary().countImages();
         fx.imageLibrary().applySizeCap();
         TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("-R"), QStringLiteral("-i"), images.path()});
-        QCOMPARE(entries(controlOf<TListBox>(fx.form(), "lb_PicList")), kept);
+        QCOMPARE(entries(controlOf<ImageListWidget>(fx.form(), "lb_PicList")), kept);
         QCOMPARE(fx.dialogs().all.size(), 1);
     }
 
@@ -192,7 +192,7 @@ private slots:
         makeEntries(images.path(), {shot(1) + "=10"});
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=0")});
-        controlOf<TEdit>(fx.form(), "edt_Capa")->setText(QStringLiteral("12a"));
+        controlOf<ReportingLineEdit>(fx.form(), "edt_Capa")->setText(QStringLiteral("12a"));
         QString error;
         try {
             fx.imageLibrary().applySizeCap();
@@ -200,7 +200,7 @@ private slots:
             error = e.message();
         }
         QVERIFY2(error.contains(QStringLiteral("'12a'")), qPrintable(error));
-        QCOMPARE(controlOf<TListBox>(fx.form(), "lb_PicList")->count(), 1);
+        QCOMPARE(controlOf<ImageListWidget>(fx.form(), "lb_PicList")->count(), 1);
         QCOMPARE(trashListPaths(), QStringList{});
     }
 
@@ -210,19 +210,19 @@ private slots:
         FormFixture fx({QStringLiteral("Folder=") + images.path()});
         MainWindow& f = fx.form();
         QVERIFY(!controlOf<QCheckBox>(f, "chk_Capa")->isChecked());
-        QVERIFY(!controlOf<TEdit>(f, "edt_Capa")->isEnabled());
+        QVERIFY(!controlOf<ReportingLineEdit>(f, "edt_Capa")->isEnabled());
         QVERIFY(fx.dialogs().messages.isEmpty());
         for (int round = 1; round <= 2; ++round) {
             clickWidget(controlOf<QCheckBox>(f, "chk_Capa"));
             QVERIFY(TestSupport::waitFor([&] { return controlOf<QCheckBox>(f, "chk_Capa")->isChecked(); }));
             QCOMPARE(fx.dialogs().messages.size(), round);
             QCOMPARE(fx.dialogs().messages.last(), kNotice);
-            QVERIFY(controlOf<TEdit>(f, "edt_Capa")->isEnabled());
+            QVERIFY(controlOf<ReportingLineEdit>(f, "edt_Capa")->isEnabled());
             QCOMPARE(fx.setting(QStringLiteral("FolderCapacityEnabled")), QStringLiteral("1"));
             clickWidget(controlOf<QCheckBox>(f, "chk_Capa"));
             QVERIFY(TestSupport::waitFor([&] { return !controlOf<QCheckBox>(f, "chk_Capa")->isChecked(); }));
             QCOMPARE(fx.dialogs().messages.size(), round);
-            QVERIFY(!controlOf<TEdit>(f, "edt_Capa")->isEnabled());
+            QVERIFY(!controlOf<ReportingLineEdit>(f, "edt_Capa")->isEnabled());
             QCOMPARE(fx.setting(QStringLiteral("FolderCapacityEnabled")), QStringLiteral("0"));
         }
     }
@@ -246,17 +246,17 @@ private slots:
         FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
                         QStringLiteral("FolderCapacitySize=250")});
         MainWindow& f = fx.form();
-        controlOf<TEdit>(f, "edt_Capa")->setText(typed);
+        controlOf<ReportingLineEdit>(f, "edt_Capa")->setText(typed);
         fx.imageLibrary().normaliseSizeCap();
-        QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), shown);
+        QCOMPARE(controlOf<ReportingLineEdit>(f, "edt_Capa")->text(), shown);
         QCOMPARE(fx.setting(QStringLiteral("FolderCapacitySize")), QStringLiteral("250"));
 
         // The real pointer enters the field and leaves it.
-        controlOf<TEdit>(f, "edt_Capa")->setText(typed);
-        pointerTo(controlOf<TEdit>(f, "edt_Capa"), controlOf<TEdit>(f, "edt_Capa")->rect().center());
-        pointerTo(controlOf<TEdit>(f, "edt_Capa"), QPoint(controlOf<TEdit>(f, "edt_Capa")->width() / 2, -40));
+        controlOf<ReportingLineEdit>(f, "edt_Capa")->setText(typed);
+        pointerTo(controlOf<ReportingLineEdit>(f, "edt_Capa"), controlOf<ReportingLineEdit>(f, "edt_Capa")->rect().center());
+        pointerTo(controlOf<ReportingLineEdit>(f, "edt_Capa"), QPoint(controlOf<ReportingLineEdit>(f, "edt_Capa")->width() / 2, -40));
         QVERIFY(TestSupport::waitFor([&] { return fx.setting(QStringLiteral("FolderCapacitySize")) == shown; }));
-        QCOMPARE(controlOf<TEdit>(f, "edt_Capa")->text(), shown);
+        QCOMPARE(controlOf<ReportingLineEdit>(f, "edt_Capa")->text(), shown);
     }
 };
 

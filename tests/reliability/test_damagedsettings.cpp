@@ -6,7 +6,7 @@
 #include "FaultFixtures.h"
 
 #include "app/IniFile.h"
-#include "app/widgets/TEdit.h"
+#include "app/widgets/ReportingLineEdit.h"
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
@@ -85,7 +85,7 @@ private slots:
         FormFixture f([&](TestSupport::FakeInstall& install) { install.writeSettings(file); }, {}, false);
         QCOMPARE(f.dialogs().errors, QStringList());
         QCOMPARE(controlOf<QComboBox>(f.form(), "cb_Timer")->currentText(), timer);
-        QCOMPARE(controlOf<TEdit>(f.form(), "edt_Capa")->text(), capacity);
+        QCOMPARE(controlOf<ReportingLineEdit>(f.form(), "edt_Capa")->text(), capacity);
         QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_Key1_ToClipboard")->isChecked(), clipboard);
 
         // The next write leaves a whole file that reads back the same values.

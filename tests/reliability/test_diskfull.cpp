@@ -6,7 +6,7 @@
 
 #include "app/AppPaths.h"
 #include "platform/HandlerGuard.h"
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ImageListWidget.h"
 #include "integration/AutostartEntry.h"
 #include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
@@ -58,7 +58,7 @@ private slots:
         // The earlier image is whole, nothing half-written is left, the list still shows it.
         QCOMPARE(entries(images), first);
         QCOMPARE(TestSupport::readFile(images + QLatin1Char('/') + first.first()), firstBytes);
-        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
+        QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), 1);
 
         disk.makeRoom();
         f.dialogs().clear();
@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(after.size(), 2);
         for (const QString& name : after)
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
-        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 2);
+        QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), 2);
     }
 
     // The settings file on a full disk: the write fails with its message, the

@@ -5,7 +5,7 @@
 #include "FaultFixtures.h"
 
 #include "platform/HandlerGuard.h"
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ImageListWidget.h"
 #include "capture/CaptureMessages.h"
 #include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
@@ -90,7 +90,7 @@ private slots:
             QCOMPARE(TestSupport::readFile(kept + QLatin1Char('/') + saved.first()), savedBytes);
         }
         // The list keeps what it showed.
-        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
+        QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), 1);
 
         // The fault goes away: the next capture saves again and the list follows.
         if (immutable)
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(now.size(), fault == "removed" ? 1 : 2);
         for (const QString& name : now)
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
-        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), now.size());
+        QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), now.size());
     }
 };
 

@@ -3,7 +3,7 @@
 // files once they are old, and nothing else.
 #include "FaultFixtures.h"
 
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ImageListWidget.h"
 #include "capture/SafeFileWriter.h"
 #include "support/FormFixture.h"
 
@@ -78,7 +78,7 @@ private slots:
         make(images.path(), QStringLiteral("2024-06-01_10-00-00_000_固定範囲(タイマー).png"), QStringLiteral("file"), 3);
         FormFixture f({QStringLiteral("Folder=") + images.path()}, {}, false);
         QCOMPARE(entries(images.path()), QStringList{QStringLiteral("2024-06-01_10-00-00_000_固定範囲(タイマー).png")});
-        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 1);
+        QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), 1);
     }
 };
 

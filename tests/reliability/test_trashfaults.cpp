@@ -6,7 +6,7 @@
 #include "FaultFixtures.h"
 
 #include "platform/HandlerGuard.h"
-#include "app/widgets/TListBox.h"
+#include "app/widgets/ImageListWidget.h"
 #include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 
@@ -88,7 +88,7 @@ private slots:
             QVERIFY2(f.dialogs().messages.first().startsWith(QStringLiteral("画像サイズ合計管理")),
                      qPrintable(f.dialogs().messages.first()));
             QCOMPARE(entries(images).size(), i);
-            QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), i);
+            QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), i);
         }
         for (const QString& name : entries(images)) {
             QVERIFY2(ImageDecode::isWhole(images + QLatin1Char('/') + name), qPrintable(name));
@@ -105,7 +105,7 @@ private slots:
         runHandler(f.platform().dialogs(), [&] { captureLabelled(f.captureController(), captureAs); });
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(entries(images), QStringList());
-        QCOMPARE(controlOf<TListBox>(f.form(), "lb_PicList")->count(), 0);
+        QCOMPARE(controlOf<ImageListWidget>(f.form(), "lb_PicList")->count(), 0);
         const QStringList trashed = entries(trash + QStringLiteral("/files"));
         QCOMPARE(trashed.size(), 3);
         for (auto it = saved.cbegin(); it != saved.cend(); ++it)

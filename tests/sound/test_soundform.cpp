@@ -8,7 +8,7 @@
 #include "sound/RandomSoundDialog.h"
 #include "support/FormFixture.h"
 
-#include "app/widgets/TLabel.h"
+#include "app/widgets/ClickableLabel.h"
 #include "platform/WindowStyle.h"
 
 #include <QCheckBox>
@@ -175,10 +175,10 @@ private slots:
         FormFixture fx({QStringLiteral("SoundEnabled=%1").arg(int(stored))});
         MainWindow& f = fx.form();
         auto controlsOn = [&] {
-            return controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && controlOf<QPushButton>(f, "btn_Play")->isEnabled() && controlOf<TLabel>(f, "lbl_SoundRnd")->isEnabled();
+            return controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && controlOf<QPushButton>(f, "btn_Play")->isEnabled() && controlOf<ClickableLabel>(f, "lbl_SoundRnd")->isEnabled();
         };
         auto controlsOff = [&] {
-            return !controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && !controlOf<QPushButton>(f, "btn_Play")->isEnabled() && !controlOf<TLabel>(f, "lbl_SoundRnd")->isEnabled();
+            return !controlOf<QComboBox>(f, "cmb_Sound")->isEnabled() && !controlOf<QPushButton>(f, "btn_Play")->isEnabled() && !controlOf<ClickableLabel>(f, "lbl_SoundRnd")->isEnabled();
         };
         QCOMPARE(controlOf<QCheckBox>(f, "chk_Sound")->isChecked(), stored);
         QVERIFY(stored ? controlsOn() : controlsOff());
@@ -465,7 +465,7 @@ private slots:
             else
                 d->close();
         });
-        QTest::mouseClick(controlOf<TLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
+        QTest::mouseClick(controlOf<ClickableLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
 
         QVERIFY(!fx.randomSoundDialog()->isVisible());
         QVERIFY(shownAbove);
@@ -499,7 +499,7 @@ private slots:
                     QTest::mouseClick(in(d, "chkRND3"), Qt::LeftButton);
                 QTest::mouseClick(in<QPushButton>(d, "btnClose"), Qt::LeftButton);
             });
-            QTest::mouseClick(controlOf<TLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
+            QTest::mouseClick(controlOf<ClickableLabel>(f, "lbl_SoundRnd"), Qt::LeftButton);
         };
         chooseFolder3();
         QCOMPARE(fx.dialogs().messages, QStringList{kSwitchedOff});

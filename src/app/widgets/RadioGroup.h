@@ -9,10 +9,10 @@
 // index, by the user or from code, emits clicked() as the class it stands for does.
 // From the keyboard it behaves as radio groups do: Tab lands on the checked
 // item (the first when none is checked), the arrow keys move the choice.
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+    RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
         : QGroupBox(title, parent) {
         setFocusPolicy(Qt::NoFocus);
         auto* layout = new QVBoxLayout(this);

@@ -5,7 +5,7 @@
 // The image list: reports every mouse-button press (after the list has handled
 // it, so a left press has already selected the entry under the pointer) and
 // double clicks.
-class TListBox : public QListWidget {
+class ImageListWidget : public QListWidget {
     Q_OBJECT
 public:
     using QListWidget::QListWidget;

@@ -4,7 +4,7 @@
 
 // A label that reports clicks and mouse-button presses, as the window's
 // link-style labels need.
-class TLabel : public QLabel {
+class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 // An edit field that reports the focus leaving it and the pointer leaving it.
-class TEdit : public QLineEdit {
+class ReportingLineEdit : public QLineEdit {
     Q_OBJECT
 public:
     using QLineEdit::QLineEdit;
