@@ -63,9 +63,8 @@ void ProgramAssembly::makeOwners(const QString& executablePath) {
 // paths between them. An error in a link is shown, never thrown out of a slot.
 void ProgramAssembly::linkSubsystems() {
     DialogService& dialogs = platform_.dialogs();
-    QObject::connect(hotkeys_.get(), &HotkeyService::pressed, capture_.get(), [this, &dialogs](CaptureWay way) {
-        runHandler(dialogs, [&] { capture_->capture(way, CaptureTrigger::Key); });
-    });
+    QObject::connect(hotkeys_.get(), &HotkeyService::pressed, capture_.get(),
+                     [this](CaptureWay way) { captureAsHotkey(way); });
     QObject::connect(capture_.get(), &CaptureController::captureFinished, capture_.get(),
                      [this, &dialogs](bool fileSaved) { runHandler(dialogs, [&] { afterCapture(fileSaved); }); });
     // A change of look registers the hotkeys again.
@@ -73,6 +72,10 @@ void ProgramAssembly::linkSubsystems() {
                      [this, &dialogs] { runHandler(dialogs, [this] { hotkeys_->registerAll(); }); });
     QObject::connect(window_.get(), &MainWindow::closing, window_.get(),
                      [this, &dialogs] { runHandler(dialogs, [this] { storeWindowPlace(); }); });
+}
+
+void ProgramAssembly::captureAsHotkey(CaptureWay way) {
+    runHandler(platform_.dialogs(), [&] { capture_->capture(way, CaptureTrigger::Key); });
 }
 
 void ProgramAssembly::afterCapture(bool fileSaved) {

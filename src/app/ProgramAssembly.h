@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "capture/Capture.h"
+
 class CaptureController;
 class CaptureSound;
 class GameLauncher;
@@ -43,6 +45,8 @@ public:
     GameLauncher& gameLauncher() const { return *gameLauncher_; }
     ThemeSwitcher& themeSwitcher() const { return *themeSwitcher_; }
 
+    // A capture exactly as the way's hotkey starts it; an error is shown.
+    void captureAsHotkey(CaptureWay way);
     // After each capture: the image list is refreshed (count, then the size
     // cap), then the capture sound plays when a file was saved.
     void afterCapture(bool fileSaved);

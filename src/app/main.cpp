@@ -4,6 +4,8 @@
 #include "app/FotomaruApplication.h"
 #include "app/MainWindow.h"
 #include "app/ProgramAssembly.h"
+#include "app/RemoteCommands.h"
+#include "platform/CommandServer.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
@@ -39,6 +41,17 @@ int main(int argc, char** argv) {
     if (const std::optional<int> helperExit = runPlatformHelperMode(argc, argv))
         return *helperExit;
 
+    // "--capture WAY": the running instance captures as its hotkey would.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (!arguments.isEmpty() && arguments.first() == QStringLiteral("--capture")) {
+            QCoreApplication client(argc, argv);
+            return *RemoteCommands::runCaptureCommand(arguments);
+        }
+    }
+
     SingleInstanceLock instance(instanceLockName(QStringLiteral("Fotomaru"), qgetenv("DISPLAY")));
     if (instance.heldByAnother()) {
         // Another instance runs on this display: bring its main window back and
@@ -66,6 +79,7 @@ int main(int argc, char** argv) {
         ProgramAssembly program(platform, executable, QCoreApplication::arguments().mid(1));
         setWindowClassName(&program.window(), "fotomaru", "TForm1");
         program.window().show();
+        const std::unique_ptr<CommandServer> commands = RemoteCommands::listen(program);
         app.exec();
     }
     app.setErrorBox(nullptr);

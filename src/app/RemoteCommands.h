@@ -1,0 +1,25 @@
+#pragma once
+// The running instance's answers to "Fotomaru --capture desktop|rectangle|region"
+// and to a second start, through the per-session command channel.
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class CommandServer;
+class ProgramAssembly;
+
+namespace RemoteCommands {
+
+// Listens on the channel for the life of the returned server: a capture
+// command captures exactly as its hotkey would; "show" brings the main window
+// forward. Null, with a line on standard error, when the channel cannot be
+// opened (the program runs on without it).
+std::unique_ptr<CommandServer> listen(ProgramAssembly& program);
+
+// "--capture WAY" on the command line: asks the running instance and returns
+// the exit code (0 done, 1 none running or refused, 2 a way we do not know);
+// nullopt for any other start.
+std::optional<int> runCaptureCommand(const QStringList& arguments);
+
+}  // namespace RemoteCommands
