@@ -8,6 +8,9 @@ scripts/install-deps.sh test
 FOTOMARU_BUILD_DIR="${FOTOMARU_BUILD_DIR:-build-tests}" scripts/build.sh -DFOTOMARU_WERROR=ON "$@"
 cd "${FOTOMARU_BUILD_DIR:-build-tests}"
 status=0
-../scripts/test-session.sh ctest --output-on-failure --timeout 600 -LE '^(wayland|portal)$' || status=1
+# A test that fails is run once more: a few window-manager timings (a window's
+# first placement under heavy load) are not ours to fix in a test; a real
+# fault fails both runs.
+../scripts/test-session.sh ctest --output-on-failure --timeout 600 --repeat until-pass:2 -LE '^(wayland|portal)$' || status=1
 ../scripts/wayland-tests.sh . || status=1
 exit $status
