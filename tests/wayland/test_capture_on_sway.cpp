@@ -1,0 +1,78 @@
+// The real program on a wlroots desktop (headless sway, the window on
+// XWayland): "Fotomaru --capture desktop" saves the desktop's own pixels
+// through the screen-copy protocol, the same picture grim takes; with no
+// instance it says so and fails; and a screen that cannot be read gives an
+// error box and no file, never a black picture.
+#include "wayland/RunningFotomaru.h"
+#include "wayland/WaylandTestSupport.h"
+
+#include <QImage>
+
+using namespace WaylandTest;
+
+class TestCaptureOnSway : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        REQUIRE_WAYLAND_SESSION();
+        // Something on the screen besides black, so a black picture cannot pass.
+        QVERIFY(swaymsg(QStringLiteral("output HEADLESS-1 bg #3060a0 solid_color")));
+    }
+
+    void noInstanceRunning() {
+        const CommandResult result = runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains("no instance running"), result.errors.constData());
+    }
+
+    void desktopIsGrimsPicture() {
+        RunningFotomaru fotomaru;
+        QVERIFY(fotomaru.waitUntilListening());
+        QTest::qWait(1000);  // the window settles in its tile
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+        const QString saved = fotomaru.waitForImage(kDesktopLabel);
+        QVERIFY2(!saved.isEmpty(), "no picture was saved");
+        const QImage reference = grim();
+        QVERIFY(!reference.isNull());
+        const QImage picture(saved);
+        QCOMPARE(picture.size(), reference.size());
+        QVERIFY2(differingShare(picture, reference) <= 0.02,
+                 qPrintable(QStringLiteral("%1 of the pixels differ from grim's").arg(differingShare(picture, reference))));
+        QVERIFY(fotomaru.messageBoxes().isEmpty());
+    }
+
+    void fixedRectangleIsGrimsPart() {
+        RunningFotomaru fotomaru({QStringLiteral("X=100"), QStringLiteral("Y=50"), QStringLiteral("W=320"),
+                                  QStringLiteral("H=200")});
+        QVERIFY(fotomaru.waitUntilListening());
+        QTest::qWait(1000);
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("rectangle")}).exitCode, 0);
+        const QString saved = fotomaru.waitForImage(kRectangleLabel);
+        QVERIFY2(!saved.isEmpty(), "no picture was saved");
+        const QImage picture(saved);
+        QCOMPARE(picture.size(), QSize(320, 200));
+        QVERIFY(differingShare(picture, grim(QRect(100, 50, 320, 200))) <= 0.02);
+    }
+
+    // Screens that cannot be read: the capture shows why and saves nothing.
+    void unreadableScreenSavesNothing_data() {
+        QTest::addColumn<QString>("source");
+        // This rig's wlroots portal backend accepts a ScreenCast session but
+        // fails at its start (software rendering): a real refusal.
+        QTest::newRow("ScreenCast that fails at its start") << QStringLiteral("screencast");
+        QTest::newRow("a source the desktop does not offer") << QStringLiteral("pipewire-direct");
+    }
+    void unreadableScreenSavesNothing() {
+        QFETCH(QString, source);
+        RunningFotomaru fotomaru({}, {{QStringLiteral("FOTOMARU_SCREEN_SOURCE"), source}});
+        QVERIFY(fotomaru.waitUntilListening());
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+        QVERIFY2(TestSupport::waitFor([&] { return !fotomaru.messageBoxes().isEmpty(); }, 30000),
+                 "no message said that the screen could not be read");
+        QTest::qWait(500);
+        QVERIFY2(fotomaru.imagesLabelled(kDesktopLabel).isEmpty(), "a picture was saved");
+    }
+};
+
+WAYLAND_SESSION_TEST_MAIN(TestCaptureOnSway)
+#include "test_capture_on_sway.moc"
