@@ -58,13 +58,20 @@ public:
         }
     }
 
-    // True once the program listens on its command channel.
+    // True once the program answers on its command channel (a socket file
+    // alone may be left by an instance that has ended).
     bool waitUntilListening(int timeoutMs = 30000) {
         QString error;
         const QString socket = CommandChannel::socketPath(&error);
+        CommandChannel::Command show;
+        show.kind = CommandChannel::Command::Kind::Show;
         return program_.waitForStarted() && !socket.isEmpty() &&
                TestSupport::waitFor(
-                   [&] { return program_.state() == QProcess::Running && QFileInfo::exists(socket); }, timeoutMs);
+                   [&] {
+                       return program_.state() == QProcess::Running &&
+                              CommandChannel::sendCommand(socket, show, 2000).status == CommandChannel::Reply::Status::Ok;
+                   },
+                   timeoutMs);
     }
 
     qint64 pid() const { return program_.processId(); }

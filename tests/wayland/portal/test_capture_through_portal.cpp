@@ -76,7 +76,12 @@ private slots:
             20000));
         QVERIFY(TestSupport::waitFor([&] { return fotomaru.imagesLabelled(kDesktopLabel).size() == 1; }, 30000));
 
-        // The key through XWayland alone reaches the X11 grab.
+        // The key through XWayland alone reaches the X11 grab while an X
+        // window has the keyboard (here the program's own; a game under Wine
+        // is one too).
+        QVERIFY2(TestSupport::waitFor(
+                     [&] { return swaymsg(QStringLiteral("[pid=%1] focus").arg(fotomaru.pid())); }, 20000),
+                 "the program's window never came to take the focus");
         QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+F12")}), 0);
         QVERIFY2(TestSupport::waitFor([&] { return fotomaru.imagesLabelled(kDesktopLabel).size() == 2; }, 30000),
                  "the X11 grab did not capture");
