@@ -54,6 +54,54 @@ private slots:
         QVERIFY(differingShare(picture, grim(QRect(100, 50, 320, 200))) <= 0.02);
     }
 
+    // The region picker on XWayland: it takes the keyboard (Escape ends it
+    // with no file) and marks in the frozen picture's own pixels.
+    void regionPickerOnXWayland() {
+        RunningFotomaru fotomaru;
+        QVERIFY(fotomaru.waitUntilListening());
+        QTest::qWait(1000);
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("region")}).exitCode, 0);
+        QTest::qWait(2000);  // the picture is taken and the picker shown
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        QTest::qWait(1500);
+        QVERIFY2(fotomaru.imagesLabelled(kRegionLabel).isEmpty(), "Escape did not end the picker");
+
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("region")}).exitCode, 0);
+        QTest::qWait(2000);
+        const QImage before = grim(QRect(200, 150, 320, 200));
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
+                                       QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                                       QStringLiteral("520"), QStringLiteral("350"), QStringLiteral("click"),
+                                       QStringLiteral("1")}),
+                 0);
+        const QString saved = fotomaru.waitForImage(kRegionLabel);
+        QVERIFY2(!saved.isEmpty(), "the marked region was not saved");
+        const QImage picture(saved);
+        QCOMPARE(picture.size(), QSize(320, 200));
+        // The picker shows the frozen picture over the screen: what grim saw
+        // while it was shown is what was marked.
+        QVERIFY(differingShare(picture, before) <= 0.02);
+    }
+
+    // A copy on the clipboard still pastes in X programs after the program
+    // has ended (its clipboard keeper holds it; XWayland hands it on).
+    void clipboardAfterExit() {
+        QByteArray pasted;
+        {
+            RunningFotomaru fotomaru({QStringLiteral("ToClipboard3Enabled=1")});
+            QVERIFY(fotomaru.waitUntilListening());
+            QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+            QVERIFY(!fotomaru.waitForImage(kDesktopLabel).isEmpty());
+            QTest::qWait(1000);
+        }
+        QCOMPARE(TestSupport::run(QStringLiteral("xclip"),
+                                  {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                   QStringLiteral("-t"), QStringLiteral("image/png")},
+                                  &pasted, 15000),
+                 0);
+        QCOMPARE(QImage::fromData(pasted, "PNG").size(), grim().size());
+    }
+
     // Screens that cannot be read: the capture shows why and saves nothing.
     void unreadableScreenSavesNothing_data() {
         QTest::addColumn<QString>("source");
