@@ -82,16 +82,24 @@ private slots:
         QVERIFY2(TestSupport::waitFor(
                      [&] { return swaymsg(QStringLiteral("[pid=%1] focus").arg(fotomaru.pid())); }, 20000),
                  "the program's window never came to take the focus");
-        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+F12")}), 0);
-        QVERIFY2(TestSupport::waitFor([&] { return fotomaru.imagesLabelled(kDesktopLabel).size() == 2; }, 30000),
-                 "the X11 grab did not capture");
+        // XWayland hands the focus on a moment after the compositor: pressed
+        // again until the grab has seen one.
+        const auto count = [&] { return fotomaru.imagesLabelled(kDesktopLabel).size(); };
+        bool grabbed = false;
+        for (int attempt = 0; attempt < 5 && !grabbed; ++attempt) {
+            QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+F12")}), 0);
+            grabbed = TestSupport::waitFor([&] { return count() >= 2; }, 5000);
+        }
+        QVERIFY2(grabbed, "the X11 grab did not capture");
+        QTest::qWait(1000);
+        const qsizetype before = count();
 
         // Both at once: one more picture, not two.
         QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("alt+F12")}), 0);
         StandIn::call(QStringLiteral("Activate"), {QStringLiteral("whole-desktop")});
-        QVERIFY(TestSupport::waitFor([&] { return fotomaru.imagesLabelled(kDesktopLabel).size() >= 3; }, 30000));
+        QVERIFY(TestSupport::waitFor([&] { return count() > before; }, 30000));
         QTest::qWait(3000);
-        QCOMPARE(fotomaru.imagesLabelled(kDesktopLabel).size(), 3);
+        QCOMPARE(count(), before + 1);
     }
 
     void refusedShortcutIsShown() {
