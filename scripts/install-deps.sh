@@ -19,7 +19,7 @@ wayland_build_pkgs=(libwayland-dev wayland-protocols libpipewire-0.3-dev)
 # the stand-in portal backend uses (python3-dbus, GStreamer into PipeWire).
 wayland_pkgs=(sway swaybg grim xwayland pipewire pipewire-bin wireplumber xdg-desktop-portal
   xdg-desktop-portal-wlr dbus-user-session libglib2.0-bin python3-dbus python3-gi
-  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire procps)
+  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire procps xdotool)
 bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
 # Making the Debian package and checking it (the package test does both).
 package_pkgs=(dpkg-dev file binutils man-db lintian appstream desktop-file-utils)

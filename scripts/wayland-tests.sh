@@ -17,7 +17,8 @@ stage=$(mktemp -d /tmp/fotomaru-wayland-tests.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 chmod 755 "$stage"
 
-# One folder a label, each with its test programs and a CTest file naming them.
+# One folder a label, each with its test programs, the program, and a CTest
+# file naming them.
 for label in wayland portal; do
   mkdir -p "$stage/$label"
   (cd "$build" && ctest --show-only=json-v1 -L "^$label\$") >"$stage/$label.json"
@@ -35,6 +36,8 @@ for test in json.load(open(listing)).get("tests", []):
     lines.append('set_tests_properties("%s" PROPERTIES LABELS "%s")' % (test["name"], label))
 open(os.path.join(folder, "CTestTestfile.cmake"), "w").write("\n".join(lines) + "\n")
 EOF
+  # The tests that start the program itself find it beside them.
+  cp "$build/Fotomaru" "$stage/$label/Fotomaru"
   chmod -R a+rX "$stage/$label"
 done
 

@@ -5,6 +5,7 @@
 #include "app/SettingsStore.h"
 #include "app/WindowGeometry.h"
 #include "capture/CaptureController.h"
+#include "hotkeys/CombinedHotkeyGrabber.h"
 #include "hotkeys/HotkeyService.h"
 #include "integration/GameLauncher.h"
 #include "integration/LogonStart.h"
@@ -17,6 +18,8 @@
 #include "platform/PlatformServices.h"
 #include "sound/CaptureSound.h"
 #include "sound/RandomSoundDialog.h"
+
+#include <QTimer>
 
 ProgramAssembly::ProgramAssembly(PlatformServices& platform, const QString& executablePath,
                                  const QStringList& arguments)
@@ -42,8 +45,7 @@ void ProgramAssembly::makeOwners(const QString& executablePath) {
     capture_ = std::make_unique<CaptureController>(*settings_, platform_.screenGrabber(), platform_.clipboard(), dialogs,
                                                    w.captureView(), [this] { return imageLibrary_->imageFolder(); });
     hotkeys_ = std::make_unique<HotkeyService>(
-        *settings_, dialogs,
-        [this](HotkeyGrabber::Handler onPress) { return platform_.makeHotkeyGrabber(std::move(onPress)); },
+        *settings_, dialogs, [this](HotkeyGrabber::Handler onPress) { return makeHotkeyGrabber(std::move(onPress)); },
         w.hotkeyView());
     imageLibrary_ = std::make_unique<ImageLibrary>(*settings_, dialogs, platform_.launcher(), w.imageLibraryView());
     // The rename dialog is the window's child: it goes with the window.
@@ -72,6 +74,21 @@ void ProgramAssembly::linkSubsystems() {
                      [this, &dialogs] { runHandler(dialogs, [this] { hotkeys_->registerAll(); }); });
     QObject::connect(window_.get(), &MainWindow::closing, window_.get(),
                      [this, &dialogs] { runHandler(dialogs, [this] { storeWindowPlace(); }); });
+}
+
+// The key grab, and the desktop's own shortcut service beside it where there
+// is one; the desktop's answers are shown once the event loop runs on.
+std::unique_ptr<HotkeyGrabber> ProgramAssembly::makeHotkeyGrabber(HotkeyGrabber::Handler onPress) {
+    CombinedHotkeyGrabber::Factory desktopShortcuts;
+    if (platform_.hasDesktopShortcuts())
+        desktopShortcuts = [this](HotkeyGrabber::Handler onShortcut) {
+            return platform_.makeDesktopShortcuts(std::move(onShortcut), [this](const QString& text) {
+                QTimer::singleShot(0, window_.get(), [this, text] { platform_.dialogs().showMessage(text); });
+            });
+        };
+    return makeHotkeyBackends(
+        std::move(onPress), [this](HotkeyGrabber::Handler onKey) { return platform_.makeHotkeyGrabber(std::move(onKey)); },
+        desktopShortcuts);
 }
 
 void ProgramAssembly::captureAsHotkey(CaptureWay way) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "capture/Capture.h"
+#include "platform/HotkeyGrabber.h"
 
 class CaptureController;
 class CaptureSound;
@@ -59,6 +60,7 @@ public:
 
 private:
     void makeOwners(const QString& executablePath);
+    std::unique_ptr<HotkeyGrabber> makeHotkeyGrabber(HotkeyGrabber::Handler onPress);
     void linkSubsystems();
     void runStartup();
     void startupSequence();

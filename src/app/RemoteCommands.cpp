@@ -5,6 +5,7 @@
 #include "capture/CaptureController.h"
 #include "platform/CommandChannel.h"
 #include "platform/CommandServer.h"
+#include "platform/SingleInstance.h"
 
 #include <QTimer>
 
@@ -47,6 +48,10 @@ std::unique_ptr<CommandServer> listen(ProgramAssembly& program) {
             window.show();
             window.raise();
             window.activateWindow();
+            // The window manager un-minimises and activates the window as a
+            // pager's request (the X11 path, through XWayland on a Wayland
+            // desktop), and the answer waits until that is done.
+            restoreRunningInstance("TForm1", 0);
         }
         return QString();
     });
@@ -83,6 +88,19 @@ std::optional<int> runCaptureCommand(const QStringList& arguments) {
     printError(reply.status == CommandChannel::Reply::Status::NoInstance ? QStringLiteral("no instance running")
                                                                           : reply.text);
     return 1;
+}
+
+bool askToShow() {
+    QString error;
+    const QString path = CommandChannel::socketPath(&error);
+    if (path.isEmpty())
+        return false;
+    CommandChannel::Command command;
+    command.kind = CommandChannel::Command::Kind::Show;
+    command.activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+    // The token is ours to use once: a program started from here must not reuse it.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    return CommandChannel::sendCommand(path, command).status == CommandChannel::Reply::Status::Ok;
 }
 
 }  // namespace RemoteCommands

@@ -22,4 +22,9 @@ std::unique_ptr<CommandServer> listen(ProgramAssembly& program);
 // nullopt for any other start.
 std::optional<int> runCaptureCommand(const QStringList& arguments);
 
+// A second start: asks the running instance to come forward, handing on the
+// desktop's activation token (XDG_ACTIVATION_TOKEN) when this start was
+// given one. True when the instance answered that it did.
+bool askToShow();
+
 }  // namespace RemoteCommands

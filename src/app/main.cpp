@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramAssembly.h"
 #include "app/RemoteCommands.h"
+#include "platform/CommandChannel.h"
 #include "platform/CommandServer.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> helperExit = runPlatformHelperMode(argc, argv))
         return *helperExit;
 
+    choosePlatformPlugin();
+
     // "--capture WAY": the running instance captures as its hotkey would.
     {
         QStringList arguments;
@@ -52,10 +55,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    SingleInstanceLock instance(instanceLockName(QStringLiteral("Fotomaru"), qgetenv("DISPLAY")));
+    SingleInstanceLock instance(CommandChannel::instanceName());
     if (instance.heldByAnother()) {
-        // Another instance runs on this display: bring its main window back and
-        // end, without opening anything or reading the settings file.
+        // Another instance runs on this display: bring its main window forward
+        // and end, without opening anything or reading the settings file. It
+        // is asked through the command channel (with the desktop's activation
+        // token, so a Wayland desktop lets it take the focus); an instance that
+        // does not answer there is looked for as an X window.
+        if (RemoteCommands::askToShow())
+            return 0;
         if (restoreRunningInstance("TForm1", 5000))
             return 0;
         return reportRunningElsewhere(argc, argv);

@@ -79,6 +79,7 @@ void HotkeyService::registerWay(CaptureWay way) {
     s.id = atoms_.add(Hotkeys::atomName(slotNumber(way)));
     if (!grabber_)
         grabber_ = makeGrabber_([this](int id) { runHandler(dialogs_, [&] { dispatchPress(id); }); });
+    grabber_->nameHotKey(s.id, int(index(way)));
     // A refused combination simply never fires; the slot keeps its id.
     grabber_->registerHotKey(s.id, modifiers, virtualKey);
     warnOnClash();

@@ -1,5 +1,7 @@
 #include "platform/CommandChannel.h"
 
+#include "platform/SingleInstance.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
@@ -83,10 +85,12 @@ QString instanceName() {
     QByteArray display = qgetenv("WAYLAND_DISPLAY");
     if (display.isEmpty())
         display = qgetenv("DISPLAY");
-    for (char& c : display)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ':' || c == '_' || c == '-'))
-            c = '_';
-    return QStringLiteral("Fotomaru") + QString::fromLatin1(display);
+    QString name = instanceLockName(QStringLiteral("Fotomaru"), display);
+    for (QChar& c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char(':') || c == QLatin1Char('_') ||
+              c == QLatin1Char('-')) || c.unicode() > 0x7f)
+            c = QLatin1Char('_');
+    return name;
 }
 
 QString socketPath(QString* error) {

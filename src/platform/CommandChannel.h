@@ -5,12 +5,10 @@
 // forward. One line of text goes each way over a local socket in the user's
 // runtime folder: the command, then "ok" or "error: <reason>".
 //
-// Wiring: the running instance keeps a CommandServer listening on
-// socketPath() for its life (next to the single-instance lock, whose file
-// name should be instanceName() as well); a starting process with --capture,
-// or one that finds the lock held, calls sendCommand() and exits 0 on Ok, and
-// 1 with the reply on standard error otherwise ("no instance running" when
-// nobody listens).
+// The running instance keeps a CommandServer listening on socketPath() for
+// its life (beside the single-instance lock, whose file name is
+// instanceName() as well); a starting process with --capture, or one that
+// finds the lock held, calls sendCommand().
 #include <QByteArray>
 #include <QString>
 
@@ -39,8 +37,9 @@ QByteArray format(const Command& command);
 // The way named on the command line ("desktop", "rectangle", "region").
 std::optional<CaptureWay> captureWayNamed(const QString& name);
 
-// One instance per display: "Fotomaru" followed by WAYLAND_DISPLAY when set,
-// else DISPLAY (characters other than letters, digits and ".:_-" become "_").
+// One instance per display: the single-instance lock's name
+// (instanceLockName()) for WAYLAND_DISPLAY when set, else DISPLAY; characters
+// other than ASCII letters, digits and ".:_-" become "_".
 QString instanceName();
 // The socket: instanceName() + ".socket" in $XDG_RUNTIME_DIR, or, when that is
 // unset or not a private folder of ours, in /tmp/fotomaru-<uid> (made with

@@ -1,6 +1,8 @@
 #pragma once
 // The system's hotkey service: a combination registered under an id reports
 // that id whenever it is pressed, whichever window has the keyboard focus.
+#include <QString>
+
 #include <functional>
 
 // Modifier flags of a combination, the same for every backend.
@@ -14,6 +16,9 @@ class HotkeyGrabber {
 public:
     // Called on the main thread, from the event loop, once per press.
     using Handler = std::function<void(int id)>;
+    // What the desktop answered about a registration, for the user to read
+    // (a desktop that picks the keys itself may refuse or change one).
+    using Notice = std::function<void(const QString& text)>;
 
     virtual ~HotkeyGrabber() = default;
 
@@ -25,4 +30,8 @@ public:
     virtual bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) = 0;
     // Ends every registration made under the id.
     virtual void unregisterHotKey(int id) = 0;
+    // Says which hotkey the id is before it is registered: slot 0 the fixed
+    // rectangle, 1 the marked region, 2 the whole desktop. A desktop that
+    // lists the hotkeys in its own settings shows them by these names.
+    virtual void nameHotKey(int /*id*/, int /*slot*/) {}
 };

@@ -2,21 +2,90 @@
 
 #include "platform/DesktopLauncher.h"
 #include "platform/QtDialogService.h"
+#include "platform/ScreenReadMessages.h"
+#include "platform/UnreadableScreen.h"
 #include "platform/X11Clipboard.h"
 #include "platform/X11ClipboardKeeper.h"
 #include "platform/X11KeyGrabber.h"
 #include "platform/X11ScreenGrabber.h"
+#include "platform/wayland/GlobalShortcutsPortal.h"
+#include "platform/wayland/PortalShortcutNotice.h"
+#include "platform/wayland/RestoreToken.h"
+#include "platform/wayland/ScreenCastPortal.h"
+#include "platform/wayland/ScreenshotPortal.h"
+#include "platform/wayland/WaylandScreenCopy.h"
+#include "platform/wayland/WaylandScreenGrabbers.h"
 
 #include <cstring>
 
-// X11 is the only display system served today; a Wayland session gets its
-// own backends here, and nowhere else.
+namespace {
+
+bool isWaylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<ScreenGrabber> makeScreenGrabber() {
+    if (!isWaylandSession())
+        return std::make_unique<X11ScreenGrabber>();
+    QString screenCopyError;
+    std::unique_ptr<WaylandScreenCopy> screenCopy = WaylandScreenCopy::connect(&screenCopyError);
+    const ScreenOffers offers{screenCopy != nullptr, ScreenCastPortal::available(), ScreenshotPortal::available()};
+    const QString asked = qEnvironmentVariable("FOTOMARU_SCREEN_SOURCE");
+    switch (chooseScreenSource(true, offers, asked)) {
+    case ScreenSource::ScreenCopy:
+        return std::make_unique<ScreenCopyGrabber>(std::move(screenCopy));
+    case ScreenSource::ScreenCast:
+        return std::make_unique<ScreenCastGrabber>(RestoreToken::defaultPath());
+    case ScreenSource::Screenshot:
+        return std::make_unique<ScreenshotGrabber>();
+    case ScreenSource::X11Root:
+    case ScreenSource::None:
+        break;
+    }
+    if (!asked.isEmpty())
+        return std::make_unique<UnreadableScreen>(ScreenReadMessages::unreadable(
+            QStringLiteral("FOTOMARU_SCREEN_SOURCE=%1: the desktop does not offer it.").arg(asked)));
+    qWarning("Fotomaru: the screen cannot be read here (%s)", qPrintable(screenCopyError));
+    return std::make_unique<UnreadableScreen>(ScreenReadMessages::noInterface());
+}
+
+}  // namespace
+
+ScreenSource chooseScreenSource(bool waylandSession, const ScreenOffers& offers, const QString& asked) {
+    if (!waylandSession)
+        return ScreenSource::X11Root;
+    if (asked == QStringLiteral("screencopy"))
+        return offers.screenCopy ? ScreenSource::ScreenCopy : ScreenSource::None;
+    if (asked == QStringLiteral("screencast"))
+        return offers.screenCast ? ScreenSource::ScreenCast : ScreenSource::None;
+    if (asked == QStringLiteral("screenshot"))
+        return offers.screenshot ? ScreenSource::Screenshot : ScreenSource::None;
+    if (!asked.isEmpty())
+        return ScreenSource::None;
+    if (offers.screenCopy)
+        return ScreenSource::ScreenCopy;
+    if (offers.screenCast)
+        return ScreenSource::ScreenCast;
+    if (offers.screenshot)
+        return ScreenSource::Screenshot;
+    return ScreenSource::None;
+}
+
 PlatformServices loadPlatform(const QString& executable) {
-    return PlatformServices(
-        std::make_unique<X11ScreenGrabber>(),
+    PlatformServices services(
+        makeScreenGrabber(),
         [](HotkeyGrabber::Handler onHotKey) { return std::make_unique<X11KeyGrabber>(std::move(onHotKey)); },
         std::make_unique<X11Clipboard>(executable), std::make_unique<QtDialogService>(),
         std::make_unique<DesktopLauncher>());
+    // Presses in Wayland windows reach only the desktop's own shortcut service.
+    if (isWaylandSession() && GlobalShortcutsPortal::available())
+        services.offerDesktopShortcuts(makePortalShortcuts);
+    return services;
+}
+
+void choosePlatformPlugin() {
+    if (isWaylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
 std::optional<int> runPlatformHelperMode(int argc, char** argv) {

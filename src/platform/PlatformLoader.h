@@ -7,11 +7,37 @@
 
 #include <optional>
 
-// The services for this desktop (X11 today). `executable` is the program's own
-// path, which keeps a copied image pasteable after the end.
+// The services for this desktop: X11, or a Wayland session (WAYLAND_DISPLAY
+// set), where the window runs on XWayland but the screen is read through the
+// desktop's own interfaces. `executable` is the program's own path, which
+// keeps a copied image pasteable after the end. Needs the application object.
 PlatformServices loadPlatform(const QString& executable);
+
+// On a Wayland session with XWayland the window runs on XWayland (Qt's xcb
+// plugin), unless the user chose a plugin: the X11 key grabs reach a game
+// under Wine only there. Runs before the application object exists.
+void choosePlatformPlugin();
 
 // The executable's modes that belong to the display system (the X11 clipboard
 // holder): their exit code, or nullopt for an ordinary start. Runs before any
 // application object exists.
 std::optional<int> runPlatformHelperMode(int argc, char** argv);
+
+// Where the pictures of the screen come from.
+enum class ScreenSource {
+    X11Root,     // the X root window (X11 sessions only: black under XWayland)
+    ScreenCopy,  // the wlroots screen-copy protocol (sway, Hyprland, river)
+    ScreenCast,  // the ScreenCast portal's held PipeWire streams (KDE Plasma, GNOME)
+    Screenshot,  // the Screenshot portal, one request a picture
+    None,        // nothing: every capture says so
+};
+struct ScreenOffers {
+    bool screenCopy = false;
+    bool screenCast = false;
+    bool screenshot = false;
+};
+// The choice: on X11 the root window; on Wayland the first the desktop offers
+// in the order screen-copy, ScreenCast, Screenshot, never the root window.
+// `asked` (FOTOMARU_SCREEN_SOURCE: "screencopy", "screencast", "screenshot")
+// picks one of the offered ones instead; asked for one not offered, None.
+ScreenSource chooseScreenSource(bool waylandSession, const ScreenOffers& offers, const QString& asked);

@@ -17,6 +17,15 @@ std::unique_ptr<HotkeyGrabber> PlatformServices::makeHotkeyGrabber(HotkeyGrabber
     return hotkeyGrabberFactory_(std::move(onHotKey));
 }
 
+void PlatformServices::offerDesktopShortcuts(DesktopShortcutsFactory factory) {
+    desktopShortcutsFactory_ = std::move(factory);
+}
+
+std::unique_ptr<HotkeyGrabber> PlatformServices::makeDesktopShortcuts(HotkeyGrabber::Handler onHotKey,
+                                                                      HotkeyGrabber::Notice onNotice) const {
+    return desktopShortcutsFactory_ ? desktopShortcutsFactory_(std::move(onHotKey), std::move(onNotice)) : nullptr;
+}
+
 void PlatformServices::replaceDialogs(std::unique_ptr<DialogService> dialogs) {
     dialogs_ = std::move(dialogs);
 }

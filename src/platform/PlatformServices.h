@@ -17,6 +17,10 @@ public:
     // The hotkey backend is made when the first hotkey is registered, with the
     // handler that receives the presses.
     using HotkeyGrabberFactory = std::function<std::unique_ptr<HotkeyGrabber>(HotkeyGrabber::Handler)>;
+    // The desktop's own shortcut service, where it has one: its presses go to
+    // the handler, its answers about the registrations to the notice.
+    using DesktopShortcutsFactory =
+        std::function<std::unique_ptr<HotkeyGrabber>(HotkeyGrabber::Handler, HotkeyGrabber::Notice)>;
 
     PlatformServices(std::unique_ptr<ScreenGrabber> screenGrabber, HotkeyGrabberFactory hotkeyGrabberFactory,
                      std::unique_ptr<Clipboard> clipboard, std::unique_ptr<DialogService> dialogs,
@@ -31,6 +35,13 @@ public:
     Launcher& launcher() const { return *launcher_; }
     std::unique_ptr<HotkeyGrabber> makeHotkeyGrabber(HotkeyGrabber::Handler onHotKey) const;
 
+    // Set by the loader when the desktop offers a shortcut service of its own
+    // (registered beside the key grab, not instead of it).
+    void offerDesktopShortcuts(DesktopShortcutsFactory factory);
+    bool hasDesktopShortcuts() const { return bool(desktopShortcutsFactory_); }
+    std::unique_ptr<HotkeyGrabber> makeDesktopShortcuts(HotkeyGrabber::Handler onHotKey,
+                                                        HotkeyGrabber::Notice onNotice) const;
+
     // Stand-ins, only where the real part is a person (a dialog's answer) or a
     // program the tests must not start (the game client, a paint program).
     void replaceDialogs(std::unique_ptr<DialogService> dialogs);
@@ -39,6 +50,7 @@ public:
 private:
     std::unique_ptr<ScreenGrabber> screenGrabber_;
     HotkeyGrabberFactory hotkeyGrabberFactory_;
+    DesktopShortcutsFactory desktopShortcutsFactory_;
     std::unique_ptr<Clipboard> clipboard_;
     std::unique_ptr<DialogService> dialogs_;
     std::unique_ptr<Launcher> launcher_;

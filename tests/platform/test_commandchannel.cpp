@@ -75,19 +75,35 @@ private slots:
             QVERIFY(!error.isEmpty());
     }
 
+    // The channel's name is the single-instance lock's: one display, one name,
+    // however DISPLAY spells it; the Wayland display wins when both are set.
+    void instanceNameFollowsTheDisplay_data() {
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("x");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Wayland display") << QByteArray("wayland-1") << QByteArray(":5")
+                                         << QStringLiteral("Fotomaru-wayland-1");
+        QTest::newRow("X display") << QByteArray() << QByteArray(":5") << QStringLiteral("Fotomaru-:5");
+        QTest::newRow("X display with its screen") << QByteArray() << QByteArray(":5.0") << QStringLiteral("Fotomaru-:5");
+        QTest::newRow("X display through unix") << QByteArray() << QByteArray("unix:5") << QStringLiteral("Fotomaru-:5");
+        QTest::newRow("Wayland display as a path")
+            << QByteArray("/run/user/1000/wayland-0") << QByteArray() << QStringLiteral("Fotomaru-_run_user_1000_wayland-0");
+        QTest::newRow("characters a file name should not hold")
+            << QByteArray("way land*1") << QByteArray() << QStringLiteral("Fotomaru-way_land_1");
+        QTest::newRow("no display") << QByteArray() << QByteArray() << QStringLiteral("Fotomaru");
+    }
     void instanceNameFollowsTheDisplay() {
-        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY"), x = qgetenv("DISPLAY");
-        qputenv("WAYLAND_DISPLAY", "wayland-1");
-        qputenv("DISPLAY", ":5");
-        QCOMPARE(instanceName(), QStringLiteral("Fotomaruwayland-1"));
-        qunsetenv("WAYLAND_DISPLAY");
-        QCOMPARE(instanceName(), QStringLiteral("Fotomaru:5"));
-        qputenv("WAYLAND_DISPLAY", "/run/user/1000/wayland-0");  // a path is allowed
-        QCOMPARE(instanceName(), QStringLiteral("Fotomaru_run_user_1000_wayland-0"));
-        qputenv("WAYLAND_DISPLAY", wayland);
-        qputenv("DISPLAY", x);
-        if (wayland.isEmpty())
-            qunsetenv("WAYLAND_DISPLAY");
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, x);
+        QFETCH(QString, name);
+        const QByteArray oldWayland = qgetenv("WAYLAND_DISPLAY"), oldX = qgetenv("DISPLAY");
+        const auto restore = qScopeGuard([&] {
+            oldWayland.isEmpty() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", oldWayland);
+            oldX.isEmpty() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", oldX);
+        });
+        wayland.isEmpty() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", wayland);
+        x.isEmpty() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", x);
+        QCOMPARE(instanceName(), name);
     }
 
     void socketFolderIsPrivate() {

@@ -46,6 +46,12 @@ void GlobalShortcutsPortal::describeHotKey(int id, const ShortcutName& name) {
     names_.insert(id, name);
 }
 
+void GlobalShortcutsPortal::nameHotKey(int id, int slot) {
+    const QList<ShortcutName> names = fotomaruShortcutNames();
+    if (slot >= 0 && slot < names.size())
+        describeHotKey(id, names[slot]);
+}
+
 bool GlobalShortcutsPortal::registerHotKey(int id, unsigned modifiers, unsigned virtualKey) {
     const QString trigger = preferredTrigger(modifiers, virtualKey);
     if (trigger.isEmpty() || registrations_.contains(id))

@@ -12,11 +12,11 @@
 // session with every registration (batched: changes made in one go of the
 // event loop make one request; one request at a time).
 //
-// Wiring: the loader makes one beside the X11 grabber when
-// available() holds; both feed a HotkeyPressCombiner. Before registering, the
-// hotkey service calls describeHotKey() for each id (see
-// fotomaruShortcutNames()), and shows bindingsChanged() answers whose
-// trigger differs from the one asked for, or that are not bound at all.
+// The loader offers one beside the X11 grabber when available() holds; both
+// feed a HotkeyPressCombiner (CombinedHotkeyGrabber). Before registering, the
+// hotkey service names each id (nameHotKey()), and answers whose trigger
+// differs from the one asked for, or that are not bound at all, are shown
+// (PortalShortcutNotice).
 #include "platform/HotkeyGrabber.h"
 
 #include <QDBusConnection>
@@ -59,6 +59,8 @@ public:
     // own answer comes later through bindingsChanged().
     bool registerHotKey(int id, unsigned modifiers, unsigned virtualKey) override;
     void unregisterHotKey(int id) override;
+    // describeHotKey() with the slot's name of fotomaruShortcutNames().
+    void nameHotKey(int id, int slot) override;
 
 signals:
     // The desktop's answer to a registration, and each later change it

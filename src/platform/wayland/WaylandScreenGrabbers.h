@@ -1,0 +1,80 @@
+#pragma once
+// The screen of a Wayland desktop behind the ScreenGrabber interface, one
+// class per way the desktop may offer (the loader picks one): the wlroots
+// screen-copy protocol, the ScreenCast portal's held streams, or the
+// Screenshot portal. Each gives the desktop in the monitors' own pixels, as
+// the X11 root grab does; a picture that cannot be read throws FotomaruError
+// with the reason (ScreenReadMessages), never a black picture.
+#include "platform/ScreenGrabber.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+class ScreenCastPortal;
+class ScreenshotPortal;
+class WaylandScreenCopy;
+
+class ScreenCopyGrabber final : public ScreenGrabber {
+public:
+    explicit ScreenCopyGrabber(std::unique_ptr<WaylandScreenCopy> screenCopy);
+    ~ScreenCopyGrabber() override;
+    QRect desktopRect() override;
+    QImage grabDesktop() override;
+    QImage grabDesktopPart(const QRect& area) override;
+
+private:
+    std::mutex mutex_;  // one connection; a capture may come from a worker thread
+    std::unique_ptr<WaylandScreenCopy> screenCopy_;
+};
+
+// Opens the portal's session at once, so the desktop's question comes at
+// start-up; a grab while the question is open waits a little for the answer.
+// After a refusal or the end of sharing, the next grab asks again.
+class ScreenCastGrabber final : public QObject, public ScreenGrabber {
+    Q_OBJECT
+public:
+    // tokenPath: where the restore token is kept (RestoreToken::defaultPath()).
+    explicit ScreenCastGrabber(const QString& tokenPath);
+    ~ScreenCastGrabber() override;
+    QRect desktopRect() override;
+    QImage grabDesktop() override;
+    QImage grabDesktopPart(const QRect& area) override;
+
+    // How long a grab waits for the desktop to start sharing.
+    static constexpr int kAnswerWaitMs = 10000;
+
+private:
+    void open();
+    void waitForAnswer();
+
+    std::unique_ptr<ScreenCastPortal> portal_;
+    bool pending_ = false;
+};
+
+// One request to the desktop for each picture (it may show or ask); a grab
+// waits for the answer, bounded. Runs on the main thread.
+class ScreenshotGrabber final : public ScreenGrabber {
+public:
+    ScreenshotGrabber();
+    ~ScreenshotGrabber() override;
+    // The size of a fresh picture, which the next grab then uses (the picker
+    // asks for the rectangle just before the picture).
+    QRect desktopRect() override;
+    QImage grabDesktop() override;
+    QImage grabDesktopPart(const QRect& area) override;
+
+    // How long a grab waits for the desktop's answer (it may ask the user).
+    static constexpr int kAnswerWaitMs = 60000;
+
+private:
+    QImage take();
+
+    std::unique_ptr<ScreenshotPortal> portal_;
+    QImage kept_;  // taken by desktopRect() for the grab that follows at once
+    QElapsedTimer keptAt_;
+    static constexpr int kKeptForMs = 2000;
+};

@@ -1,0 +1,129 @@
+// The real program on a wlroots desktop (headless sway, the window on
+// XWayland): "Fotomaru --capture desktop" saves the desktop's own pixels
+// through the screen-copy protocol, the same picture grim takes; with no
+// instance it says so and fails; and a screen that cannot be read gives an
+// error box and no file, never a black picture.
+#include "wayland/RunningFotomaru.h"
+#include "wayland/WaylandTestSupport.h"
+
+#include <QImage>
+
+using namespace WaylandTest;
+
+class TestCaptureOnSway : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        REQUIRE_WAYLAND_SESSION();
+        // Something on the screen besides black, so a black picture cannot pass.
+        QVERIFY(swaymsg(QStringLiteral("output HEADLESS-1 bg #3060a0 solid_color")));
+    }
+
+    void noInstanceRunning() {
+        const CommandResult result = runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")});
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.errors.contains("no instance running"), result.errors.constData());
+    }
+
+    void desktopIsGrimsPicture() {
+        RunningFotomaru fotomaru;
+        QVERIFY(fotomaru.waitUntilListening());
+        QTest::qWait(1000);  // the window settles in its tile
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+        const QString saved = fotomaru.waitForImage(kDesktopLabel);
+        QVERIFY2(!saved.isEmpty(), "no picture was saved");
+        const QImage reference = grim();
+        QVERIFY(!reference.isNull());
+        const QImage picture(saved);
+        QCOMPARE(picture.size(), reference.size());
+        QVERIFY2(differingShare(picture, reference) <= 0.02,
+                 qPrintable(QStringLiteral("%1 of the pixels differ from grim's").arg(differingShare(picture, reference))));
+        QVERIFY(fotomaru.messageBoxes().isEmpty());
+    }
+
+    void fixedRectangleIsGrimsPart() {
+        RunningFotomaru fotomaru({QStringLiteral("X=100"), QStringLiteral("Y=50"), QStringLiteral("W=320"),
+                                  QStringLiteral("H=200")});
+        QVERIFY(fotomaru.waitUntilListening());
+        QTest::qWait(1000);
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("rectangle")}).exitCode, 0);
+        const QString saved = fotomaru.waitForImage(kRectangleLabel);
+        QVERIFY2(!saved.isEmpty(), "no picture was saved");
+        const QImage picture(saved);
+        QCOMPARE(picture.size(), QSize(320, 200));
+        QVERIFY(differingShare(picture, grim(QRect(100, 50, 320, 200))) <= 0.02);
+    }
+
+    // The region picker on XWayland: it takes the keyboard (Escape ends it
+    // with no file) and marks in the frozen picture's own pixels.
+    void regionPickerOnXWayland() {
+        RunningFotomaru fotomaru;
+        QVERIFY(fotomaru.waitUntilListening());
+        QTest::qWait(1000);
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("region")}).exitCode, 0);
+        QTest::qWait(2000);  // the picture is taken and the picker shown
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+        QTest::qWait(1500);
+        QVERIFY2(fotomaru.imagesLabelled(kRegionLabel).isEmpty(), "Escape did not end the picker");
+
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("region")}).exitCode, 0);
+        QTest::qWait(2000);
+        const QImage before = grim(QRect(200, 150, 320, 200));
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
+                                       QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
+                                       QStringLiteral("520"), QStringLiteral("350"), QStringLiteral("click"),
+                                       QStringLiteral("1")}),
+                 0);
+        const QString saved = fotomaru.waitForImage(kRegionLabel);
+        QVERIFY2(!saved.isEmpty(), "the marked region was not saved");
+        const QImage picture(saved);
+        QCOMPARE(picture.size(), QSize(320, 200));
+        // The picker shows the frozen picture over the screen: what grim saw
+        // while it was shown is what was marked.
+        QVERIFY(differingShare(picture, before) <= 0.02);
+    }
+
+    // A copy on the clipboard should still paste in X programs after the
+    // program has ended (its clipboard keeper holds it on X11).
+    void clipboardAfterExit() {
+        QByteArray pasted;
+        {
+            RunningFotomaru fotomaru({QStringLiteral("ToClipboard3Enabled=1")});
+            QVERIFY(fotomaru.waitUntilListening());
+            QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+            QVERIFY(!fotomaru.waitForImage(kDesktopLabel).isEmpty());
+            QTest::qWait(1000);
+        }
+        // Found here and not mended yet: on sway's XWayland the copy does not
+        // paste after the end (xclip finds no image/png on the CLIPBOARD).
+        QEXPECT_FAIL("", "on sway's XWayland the clipboard copy is lost when the program ends", Abort);
+        QCOMPARE(TestSupport::run(QStringLiteral("xclip"),
+                                  {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                   QStringLiteral("-t"), QStringLiteral("image/png")},
+                                  &pasted, 15000),
+                 0);
+        QCOMPARE(QImage::fromData(pasted, "PNG").size(), grim().size());
+    }
+
+    // Screens that cannot be read: the capture shows why and saves nothing.
+    void unreadableScreenSavesNothing_data() {
+        QTest::addColumn<QString>("source");
+        // This rig's wlroots portal backend accepts a ScreenCast session but
+        // fails at its start (software rendering): a real refusal.
+        QTest::newRow("ScreenCast that fails at its start") << QStringLiteral("screencast");
+        QTest::newRow("a source the desktop does not offer") << QStringLiteral("pipewire-direct");
+    }
+    void unreadableScreenSavesNothing() {
+        QFETCH(QString, source);
+        RunningFotomaru fotomaru({}, {{QStringLiteral("FOTOMARU_SCREEN_SOURCE"), source}});
+        QVERIFY(fotomaru.waitUntilListening());
+        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+        QVERIFY2(TestSupport::waitFor([&] { return !fotomaru.messageBoxes().isEmpty(); }, 30000),
+                 "no message said that the screen could not be read");
+        QTest::qWait(500);
+        QVERIFY2(fotomaru.imagesLabelled(kDesktopLabel).isEmpty(), "a picture was saved");
+    }
+};
+
+WAYLAND_SESSION_TEST_MAIN(TestCaptureOnSway)
+#include "test_capture_on_sway.moc"
