@@ -10,6 +10,7 @@
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -88,6 +89,12 @@ int main(int argc, char** argv) {
         setWindowClassName(&program.window(), "fotomaru", "TForm1");
         program.window().show();
         const std::unique_ptr<CommandServer> commands = RemoteCommands::listen(program);
+        // A logout or `kill` closes the window as the user would (its place is
+        // stored, the clipboard copy handed on) and leaves any open dialog.
+        const TerminationSignals endRequests([&program] {
+            program.window().close();
+            QCoreApplication::quit();
+        });
         app.exec();
     }
     app.setErrorBox(nullptr);

@@ -57,10 +57,10 @@ KeepResult keepAfterExit(const QString& program) {
     const X11Display display;
     if (!display.ok())
         return {};
-    // With a clipboard manager, Qt asks it to save our data (SAVE_TARGETS) while the
-    // application object is destroyed.
-    if (selectionOwner(display, "CLIPBOARD_MANAGER") != XCB_NONE)
-        return {Keeper::ClipboardManager, 0};
+    // The holder is started even where a clipboard manager runs: some take
+    // the hand-over Qt offers them (SAVE_TARGETS) and keep nothing (XWayland
+    // under sway, a manager that hangs), and a manager that does keep copies
+    // takes the clipboard from the holder, which then ends.
     const xcb_window_t owner = selectionOwner(display, "CLIPBOARD");
     if (owner == XCB_NONE)
         return {};

@@ -1,5 +1,6 @@
 #pragma once
-// On X11 the clipboard dies with its owner unless a clipboard manager runs:
+// On X11 the clipboard dies with its owner, and not every clipboard manager
+// keeps what it is handed (XWayland under sway keeps nothing):
 // who keeps our clipboard image once the program has ended.
 #include <QCoreApplication>
 #include <QString>
@@ -7,9 +8,8 @@
 namespace X11ClipboardKeeper {
 
 enum class Keeper {
-    Nobody,            // we do not own the clipboard (or it holds no image of ours)
-    ClipboardManager,  // a clipboard manager runs: Qt hands it our data as the program ends
-    Holder,            // a small holder process of ours serves it until another copy replaces it
+    Nobody,  // we do not own the clipboard (or it holds no image of ours)
+    Holder,  // a small holder process of ours serves it until another copy replaces it
 };
 struct KeepResult {
     Keeper keeper = Keeper::Nobody;

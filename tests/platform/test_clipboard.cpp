@@ -114,9 +114,30 @@ private slots:
         QCOMPARE(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()), image);
     }
 
-    // Without a clipboard manager a holder process takes our image over, serves
-    // it after we let go, and ends when another program copies something.
+    // A holder process takes our image over, serves it after we let go, and
+    // ends when another program copies something. A clipboard manager changes
+    // nothing: some keep nothing of what they are handed (XWayland under sway).
+    void holderKeepsTheImage_data() {
+        QTest::addColumn<bool>("withManager");
+        QTest::newRow("no clipboard manager") << false;
+        QTest::newRow("a clipboard manager that keeps nothing") << true;
+    }
     void holderKeepsTheImage() {
+        QFETCH(bool, withManager);
+        X11Display d;
+        const xcb_window_t manager = xcb_generate_id(d.connection());
+        if (withManager) {
+            xcb_create_window(d.connection(), XCB_COPY_FROM_PARENT, manager, d.root(), 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_set_selection_owner(d.connection(), manager, d.atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
+            xcb_flush(d.connection());
+        }
+        const auto dropManager = qScopeGuard([&] {
+            if (withManager) {
+                xcb_destroy_window(d.connection(), manager);
+                xcb_flush(d.connection());
+            }
+        });
         const QImage image = noiseImage(40, 30, 2);
         const QByteArray png = encodePng(image);
         QVERIFY(X11Clipboard(QStringLiteral(FOTOMARU_EXE)).putImage(image, png));
@@ -162,25 +183,6 @@ private slots:
         QCOMPARE(int(X11ClipboardKeeper::keepAfterExit(QStringLiteral(FOTOMARU_EXE)).keeper), int(X11ClipboardKeeper::Keeper::Nobody));
         other->kill();
         other->waitForFinished();
-    }
-
-    // With a clipboard manager the hand-over is Qt's (SAVE_TARGETS as the
-    // application ends): no holder is started.
-    void managerTakesOver() {
-        X11Display d;
-        const xcb_window_t manager = xcb_generate_id(d.connection());
-        xcb_create_window(d.connection(), XCB_COPY_FROM_PARENT, manager, d.root(), 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_set_selection_owner(d.connection(), manager, d.atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
-        xcb_flush(d.connection());
-        const QImage image = noiseImage(8, 8, 3);
-        QVERIFY(X11Clipboard(QStringLiteral(FOTOMARU_EXE)).putImage(image, encodePng(image)));
-        const X11ClipboardKeeper::KeepResult kept = X11ClipboardKeeper::keepAfterExit(QStringLiteral(FOTOMARU_EXE));
-        xcb_destroy_window(d.connection(), manager);
-        xcb_flush(d.connection());
-        QCOMPARE(int(kept.keeper), int(X11ClipboardKeeper::Keeper::ClipboardManager));
-        QCOMPARE(kept.holderPid, qint64(0));
-        QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
     }
 
     // The holder mode takes nothing but a PNG on its input, and never takes the

@@ -115,8 +115,8 @@ private slots:
     }
 
     // The real program with a clipboard manager that never answers: a capture by
-    // hotkey copied to the clipboard is saved, and closing the window still ends
-    // the program (the hand-over to the manager gives up) with exit code 0.
+    // hotkey copied to the clipboard is saved, closing the window still ends
+    // the program with exit code 0, and the copy still pastes afterwards.
     void aClipboardManagerNeverAnswers() {
         QTemporaryDir install;
         const QString exe = install.filePath(QStringLiteral("Fotomaru"));
@@ -149,6 +149,18 @@ private slots:
         const QStringList saved = entries(images);
         QCOMPARE(saved.size(), 1);
         QVERIFY(ImageDecode::isWhole(images + QLatin1Char('/') + saved.first()));
+        // The copy outlives the program all the same: our holder keeps it.
+        QCOMPARE(xclipOut(QStringLiteral("image/png")), TestSupport::readFile(images + QLatin1Char('/') + saved.first()));
+        // Another program's copy ends the holder.
+        QProcess other;
+        other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                             QStringLiteral("-i"), QStringLiteral("-quiet")});
+        QVERIFY(other.waitForStarted());
+        other.write("other text");
+        other.closeWriteChannel();
+        QVERIFY(TestSupport::waitFor([] { return xclipOut(QStringLiteral("UTF8_STRING")) == "other text"; }));
+        other.kill();
+        other.waitForFinished();
     }
 };
 

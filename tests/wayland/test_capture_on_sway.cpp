@@ -83,8 +83,8 @@ private slots:
         QVERIFY(differingShare(picture, before) <= 0.02);
     }
 
-    // A copy on the clipboard should still paste in X programs after the
-    // program has ended (its clipboard keeper holds it on X11).
+    // A copy on the clipboard still pastes in X programs after the program
+    // has ended.
     void clipboardAfterExit() {
         QByteArray pasted;
         {
@@ -94,15 +94,29 @@ private slots:
             QVERIFY(!fotomaru.waitForImage(kDesktopLabel).isEmpty());
             QTest::qWait(1000);
         }
-        // Found here and not mended yet: on sway's XWayland the copy does not
-        // paste after the end (xclip finds no image/png on the CLIPBOARD).
-        QEXPECT_FAIL("", "on sway's XWayland the clipboard copy is lost when the program ends", Abort);
+        // sway's XWayland owns CLIPBOARD_MANAGER but keeps nothing it is
+        // handed: our holder keeps the copy.
         QCOMPARE(TestSupport::run(QStringLiteral("xclip"),
                                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                    QStringLiteral("-t"), QStringLiteral("image/png")},
                                   &pasted, 15000),
                  0);
         QCOMPARE(QImage::fromData(pasted, "PNG").size(), grim().size());
+        // Another program's copy ends the holder.
+        QProcess other;
+        other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                             QStringLiteral("-i"), QStringLiteral("-quiet")});
+        QVERIFY(other.waitForStarted());
+        other.write("other text");
+        other.closeWriteChannel();
+        QByteArray text;
+        QVERIFY(TestSupport::waitFor([&] {
+            TestSupport::run(QStringLiteral("xclip"),
+                             {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &text);
+            return text == "other text";
+        }));
+        other.kill();
+        other.waitForFinished();
     }
 
     // Screens that cannot be read: the capture shows why and saves nothing.
