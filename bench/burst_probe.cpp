@@ -2,6 +2,7 @@
 // hotkey press a capture's picture was grabbed.
 //
 //   burst_probe --dir DIR --pid PID [--presses 5] [--gap 120] [--tag T] [--place X,Y,W,H] [--timeout 180]
+//               [--warmup 1]
 //
 // A small window (no window manager, always on top) changes its colour every
 // millisecond or two, one colour per step (the colour's 24 bits are the step's
@@ -13,7 +14,10 @@
 // moment of the grab to within one step. Pictures are taken in press order:
 // the n-th file by name belongs to the n-th press. The probe also reports the
 // program's peak memory above what it held before the burst (PID's VmHWM
-// against its VmRSS at the start; start the program fresh for this).
+// against its VmRSS at the start; start the program fresh for this). With
+// --warmup 1 one press comes first, unmeasured: a program's very first grab
+// also makes its shared-memory segment, which the burst then finds made; the
+// idle memory is taken after it.
 //
 // Prints one line per press and "FIGURE burst.<what>.<tag> value" lines.
 #include "Args.h"
@@ -99,6 +103,23 @@ int main(int argc, char** argv) {
     }
     const xcb_keycode_t print = codes.get()[0];
 
+    const auto press = [&] {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, print, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, print, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync(c);
+    };
+    if (a.getInt("warmup", 0) > 0) {
+        const int had = picturesIn(dir);
+        press();
+        for (int waited = 0; picturesIn(dir) == had; waited += 20) {
+            if (waited > timeoutS * 1000) {
+                std::fprintf(stderr, "burst_probe: the warm-up press left no picture\n");
+                return 1;
+            }
+            usleep(20 * 1000);
+        }
+        usleep(500 * 1000);  // its list refresh is over
+    }
     const long idleKb = pid.isEmpty() ? -1 : Stats::statusKb("VmRSS", pid);
     const int before = picturesIn(dir);
     std::vector<Step> steps(1);
@@ -116,9 +137,7 @@ int main(int argc, char** argv) {
         steps.push_back(s);
         if (int(pressMs.size()) < presses && s.doneMs >= start + gapMs * double(pressMs.size())) {
             pressMs.push_back(Stats::nowMs());
-            xcb_test_fake_input(c, XCB_KEY_PRESS, print, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, print, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-            sync(c);
+            press();
         }
         // Every picture grabbed has been written once all are in the folder.
         if (int(pressMs.size()) == presses && s.doneMs - lastCount > 50) {
@@ -157,13 +176,12 @@ int main(int argc, char** argv) {
                     qPrintable(files[i]));
     }
     const double maxMs = *std::max_element(upper.begin(), upper.end());
-    std::printf("  press -> grab, at most: median %.1f ms, max %.1f ms", Stats::median(upper), maxMs);
+    const double peakMb = idleKb > 0 && peakKb > 0 ? double(peakKb - idleKb) / 1024 : -1;
+    std::printf("  press -> grab, at most: median %.1f ms, max %.1f ms; peak memory %.1f MB above idle\n",
+                Stats::median(upper), maxMs, peakMb);
     Stats::figure("burst.grab.median." + tag, Stats::median(upper));
     Stats::figure("burst.grab.max." + tag, maxMs);
-    if (idleKb > 0 && peakKb > 0) {
-        std::printf("; peak memory %.1f MB above idle", double(peakKb - idleKb) / 1024);
-        Stats::figure("burst.peakmb." + tag, double(peakKb - idleKb) / 1024);
-    }
-    std::printf("\n");
+    if (peakMb >= 0)
+        Stats::figure("burst.peakmb." + tag, peakMb);
     return 0;
 }

@@ -80,7 +80,9 @@ if command -v pngcheck >/dev/null && [ -f "$work/kept/fotomaru-png.png" ]; then
 fi
 # A burst of five whole-desktop presses 120 ms apart, timed from outside by
 # the burst probe; the program is started afresh for each turn, so that its
-# peak memory is measured against its idle state. With FOTOMARU_BENCH_BEFORE_EXE
+# peak memory is measured against its idle state after one capture (the first
+# capture of a program also makes its shared-memory segment: the pipeline
+# figures above give its time). With FOTOMARU_BENCH_BEFORE_EXE
 # (an earlier build of the program) the two take turns.
 echo "=== $tag: burst of 5 presses 120 ms apart, press -> grab (PNG)"
 builds=(now)
@@ -93,7 +95,7 @@ for _ in $(seq "$runs"); do
   for which in "${builds[@]}"; do
     rm -f "$work/shots/"*
     if [ "$which" = before ]; then start_fotomaru 0 "$work/install-before"; else start_fotomaru 0; fi
-    "$build/bench/burst_probe" --dir "$work/shots" --pid "$fotomaru" --presses 5 --gap 120 \
+    "$build/bench/burst_probe" --dir "$work/shots" --pid "$fotomaru" --presses 5 --gap 120 --warmup 1 \
       --tag "$which.$tag" || echo "burst $which: failed"
     stop_fotomaru
   done

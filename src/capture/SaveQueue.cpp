@@ -2,6 +2,29 @@
 
 #include "platform/FotomaruError.h"
 
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+// How much lower than the rest of the program the encoder runs.
+constexpr int kNiceStep = 5;
+
+// The encoder (and the strip threads it starts, which inherit this) yields
+// to the user-interface thread and the X server: a press while a large
+// picture is being encoded is still grabbed at once. Failing to lower it
+// changes nothing else.
+void lowerThisThreadsPriority() {
+    const auto thread = id_t(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(now + kNiceStep, 19));
+}
+}  // namespace
+
 SaveQueue::SaveQueue(Notify notify, qint64 maxPendingBytes, SaveStep save)
     : notify_(std::move(notify)), maxPendingBytes_(maxPendingBytes), save_(std::move(save)) {
     worker_ = std::thread([this] { work(); });
@@ -62,6 +85,7 @@ int SaveQueue::addsWaitingForRoom() const {
 }
 
 void SaveQueue::work() {
+    lowerThisThreadsPriority();
     for (;;) {
         Job job;
         {
