@@ -202,6 +202,11 @@ void CaptureController::reportFinishedSaves() {
                     dialogs_.showError(CaptureMessages::clipboardFailed);
             });
         if (!done->error.isEmpty()) {
+            ++saveErrorsShown_;
+            struct Closed {
+                int& open;
+                ~Closed() { --open; }
+            } closed{saveErrorsShown_};
             dialogs_.showError(done->error);
             continue;
         }

@@ -122,6 +122,8 @@ private:
     std::array<bool, 3> copyToClipboard_{};
     bool tickRunning_ = false;
     std::atomic<bool> reportPosted_ = false;
+    // Boxes of failed saves open now (ticks wait while one is open).
+    int saveErrorsShown_ = 0;
     // Last: made after everything its reports use, gone first.
     std::unique_ptr<SaveQueue> saveQueue_;
 };

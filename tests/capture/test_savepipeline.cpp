@@ -10,12 +10,17 @@
 #include "platform/HandlerGuard.h"
 #include "LandscapePicture.h"
 
+#include <QCheckBox>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using CaptureHelpers::entries;
 using TestSupport::waitFor;
@@ -214,6 +219,47 @@ private slots:
         QCOMPARE(f.dialogs().all, QStringList());
         QCOMPARE(finished, 1);
         QCOMPARE(entries(images).size(), 1);
+    }
+
+    // The interval timer while its files fail in the background (a file-size
+    // limit stands in for a full disk): while one failure's box is open, no
+    // tick starts a capture, so boxes do not pile up one a tick; each capture
+    // that was taken still gets its own box.
+    void timerWaitsWhileSaveErrorIsShown() {
+        FormFixture f({QStringLiteral("TimerEnabled=1"), QStringLiteral("blTimerSecMode=1"),
+                       QStringLiteral("TimerNumber=0"), QStringLiteral("X=0"), QStringLiteral("Y=0"),
+                       QStringLiteral("W=400"), QStringLiteral("H=300")},
+                      {}, false);
+        f.imageLibrary().useFolder(f.install().makeFolder(QStringLiteral("images")));
+        // Captures started so far, apart from the first one shown: failed ones
+        // shown, plus those still waiting.
+        const auto started = [&] { return f.dialogs().errors.size() + f.captureController().pendingSaves(); };
+        qsizetype atFirstBox = -1, afterFirstBox = -1;
+        f.dialogs().onMessage = [&](const QString&) {
+            if (atFirstBox >= 0)
+                return;
+            atFirstBox = started();
+            QTest::qWait(400);  // the box stays open for forty ticks
+            afterFirstBox = started();
+        };
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 200;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        f.intervalTimer()->setInterval(10);
+        const bool boxShown = waitFor([&] { return afterFirstBox >= 0; }, 20000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        controlOf<QCheckBox>(f.form(), "chk_Timer")->setChecked(false);
+        f.captureController().finishPendingSaves();
+
+        QVERIFY(boxShown);
+        QCOMPARE(afterFirstBox, atFirstBox);
+        for (const QString& error : f.dialogs().errors)
+            QVERIFY2(error.contains(QStringLiteral("固定範囲(タイマー).png")), qPrintable(error));
+        QCOMPARE(f.dialogs().messages, QStringList());
     }
 
     // The real program: a burst of presses and the window closed at once with
