@@ -46,10 +46,11 @@ echo "=== $tag: whole-desktop capture in one process (grab, cut, encode, safe wr
 # Fotomaru itself, as installed: its settings beside its executable; the
 # whole-desktop hotkey is PrtSc (list index 28), no sound, no size cap.
 cp "$build/Fotomaru" "$work/install/Fotomaru"
-start_fotomaru() {  # format index
+start_fotomaru() {  # format index [install folder]
+  local install="${2:-$work/install}"
   printf '[System]\nFolder=%s\nKey3Number=28\nKey3AddNumber=0\nPNGorJPGNumber=%s\nSoundEnabled=False\n' \
-    "$work/shots" "$1" >"$work/install/Fotomaru_ユーザー設定.ini"
-  "$work/install/Fotomaru" >"$work/fotomaru.log" 2>&1 &
+    "$work/shots" "$1" >"$install/Fotomaru_ユーザー設定.ini"
+  "$install/Fotomaru" >"$work/fotomaru.log" 2>&1 &
   fotomaru=$!
   pids+=("$fotomaru")
   xdotool search --sync --class TForm1 >/dev/null
@@ -77,6 +78,29 @@ stop_fotomaru
 if command -v pngcheck >/dev/null && [ -f "$work/kept/fotomaru-png.png" ]; then
   pngcheck "$work/kept/fotomaru-png.png"
 fi
+# A burst of five whole-desktop presses 120 ms apart, timed from outside by
+# the burst probe; the program is started afresh for each turn, so that its
+# peak memory is measured against its idle state after one capture (the first
+# capture of a program also makes its shared-memory segment: the pipeline
+# figures above give its time). With FOTOMARU_BENCH_BEFORE_EXE
+# (an earlier build of the program) the two take turns.
+echo "=== $tag: burst of 5 presses 120 ms apart, press -> grab (PNG)"
+builds=(now)
+if [ -n "${FOTOMARU_BENCH_BEFORE_EXE:-}" ]; then
+  mkdir -p "$work/install-before"
+  cp "$FOTOMARU_BENCH_BEFORE_EXE" "$work/install-before/Fotomaru"
+  builds+=(before)
+fi
+for _ in $(seq "$runs"); do
+  for which in "${builds[@]}"; do
+    rm -f "$work/shots/"*
+    if [ "$which" = before ]; then start_fotomaru 0 "$work/install-before"; else start_fotomaru 0; fi
+    "$build/bench/burst_probe" --dir "$work/shots" --pid "$fotomaru" --presses 5 --gap 120 --warmup 1 \
+      --tag "$which.$tag" || echo "burst $which: failed"
+    stop_fotomaru
+  done
+done
+
 # The last files of each command, for a look (scripts/bench.sh keeps them in bench-results/).
 if [ -n "${FOTOMARU_BENCH_OUT:-}" ]; then
   mkdir -p "$FOTOMARU_BENCH_OUT/$tag"

@@ -6,6 +6,8 @@
 # builds first.
 # Usage: scripts/bench.sh [RUNS]      (RUNS: turns of each measurement, default 7)
 # It builds into build-bench/ (or into FOTOMARU_BUILD_DIR when set).
+# FOTOMARU_BENCH_BEFORE=REF (a git revision, e.g. main) also builds the program
+# as it was at REF into build-bench-before/ and runs the burst with both, in turns.
 # The full output goes to bench-results/ (FIGURE lines: bench-results/figures.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +21,15 @@ else
   FOTOMARU_BUILD_DIR="$build" scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=ON
 fi
 build="$(cd "$build" && pwd)"
+if [ -n "${FOTOMARU_BENCH_BEFORE:-}" ]; then
+  before="$PWD/build-bench-before"
+  rm -rf "$before/src"
+  mkdir -p "$before/src"
+  git archive "$FOTOMARU_BENCH_BEFORE" | tar -x -C "$before/src"
+  (cd "$before/src" && CCACHE_BASEDIR="$PWD" FOTOMARU_BUILD_DIR="$before/build" \
+    scripts/build.sh -DFOTOMARU_TESTS=OFF -DFOTOMARU_BENCH=OFF)
+  export FOTOMARU_BENCH_BEFORE_EXE="$before/build/Fotomaru"
+fi
 out="bench-results"
 mkdir -p "$out"
 log="$out/bench.log"
@@ -34,4 +45,8 @@ log="$out/bench.log"
 } 2>&1 | tee "$log" | grep -v '^FIGURE '
 grep '^FIGURE ' "$log" >"$out/figures.txt" || true
 echo
+# The bursts: press -> grab (at most; median and worst of each turn) and peak
+# memory above idle, the figures of every turn.
+awk '$1 == "FIGURE" && $2 ~ /^burst\./ { key = substr($2, 7); v[key] = v[key] " " $3 }
+     END { for (key in v) print "burst " key ":" v[key] }' "$out/figures.txt" | sort | tee "$out/burst.txt"
 "$build/bench/fotomaru_bench" summary "$out/figures.txt" --runs "$runs" | tee "$out/summary.txt"

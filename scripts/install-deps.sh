@@ -21,6 +21,8 @@ wayland_pkgs=(sway swaybg grim xwayland pipewire pipewire-bin wireplumber xdg-de
   xdg-desktop-portal-wlr dbus-user-session libglib2.0-bin python3-dbus python3-gi
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire procps xdotool)
 bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
+# The burst probe presses the hotkey itself, through XTEST, timed to the microsecond.
+bench_pkgs+=(libxcb-xtest0-dev)
 # Making the Debian package and checking it (the package test does both).
 package_pkgs=(dpkg-dev file binutils man-db lintian appstream desktop-file-utils)
 # libFuzzer and the sanitizer runtimes come with clang.

@@ -36,6 +36,9 @@ ProgramAssembly::ProgramAssembly(PlatformServices& platform, const QString& exec
 
 ProgramAssembly::~ProgramAssembly() {
     window_->disconnectActions();
+    // Pictures still waiting are written, each with its list refresh and
+    // sound, before anything they need goes.
+    runHandler(platform_.dialogs(), [this] { capture_->finishPendingSaves(); });
     runHandler(platform_.dialogs(), [this] { releaseHotkeys(); });
 }
 

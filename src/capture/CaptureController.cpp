@@ -9,6 +9,7 @@
 #include "capture/CaptureSave.h"
 #include "capture/CaptureSteps.h"
 #include "capture/CaptureView.h"
+#include "platform/Clipboard.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"
 
@@ -20,7 +21,8 @@ bool imageFolderUsable(const QString& folder) {
 }
 
 CaptureController::CaptureController(SettingsStore& settings, ScreenGrabber& screen, Clipboard& clipboard,
-                                     DialogService& dialogs, CaptureView& view, ImageFolder imageFolder)
+                                     DialogService& dialogs, CaptureView& view, ImageFolder imageFolder,
+                                     qint64 maxPendingBytes)
     : settings_(settings),
       screen_(screen),
       clipboard_(clipboard),
@@ -28,11 +30,22 @@ CaptureController::CaptureController(SettingsStore& settings, ScreenGrabber& scr
       view_(view),
       imageFolder_(std::move(imageFolder)),
       intervalTimer_(settings, dialogs, view, this) {
+    // The worker's news reaches this thread as a queued call; one pending call
+    // is enough however many saves finished meanwhile.
+    saveQueue_ = std::make_unique<SaveQueue>(
+        [this] {
+            if (!reportPosted_.exchange(true))
+                QMetaObject::invokeMethod(this, [this] { reportFinishedSaves(); }, Qt::QueuedConnection);
+        },
+        maxPendingBytes);
     // An error of a timed capture is shown; the timer keeps running.
     connect(&intervalTimer_, &IntervalTimer::tick, this, [this] { runHandler(dialogs_, [this] { timerTick(); }); });
 }
 
-CaptureController::~CaptureController() = default;
+CaptureController::~CaptureController() {
+    // The queue writes what is pending before this object goes.
+    saveQueue_.reset();
+}
 
 // ---- Start-up pieces ----
 
@@ -144,8 +157,7 @@ void CaptureController::captureWithoutMarking(CaptureWay way, CaptureTrigger tri
     const bool copy = copiesToClipboard(CaptureWay::FixedRectangle) ||
                       (wholeDesktop && copiesToClipboard(CaptureWay::WholeDesktop));
     Capture grabbed = wholeDesktop ? grabWholeDesktop(screen_, trigger) : grabFixedRectangle(screen_, fixed, trigger);
-    const bool saved = save(std::move(grabbed), copy);
-    emit captureFinished(saved);
+    queueSave(std::move(grabbed), copy);
 }
 
 void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs) {
@@ -157,18 +169,47 @@ void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs)
     // open (a hotkey, a tick) neither waits for it nor takes it.
     std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, openPickers_, delayMs, &grabbedAt);
     view_.showWindowWithoutActivating();
-    bool saved = false;
     if (cut)
-        saved = save(Capture{CaptureWay::MarkedRegion, trigger, grabbedAt, std::move(*cut)},
-                     copiesToClipboard(CaptureWay::MarkedRegion));
-    emit captureFinished(saved);
+        queueSave(Capture{CaptureWay::MarkedRegion, trigger, grabbedAt, std::move(*cut)},
+                  copiesToClipboard(CaptureWay::MarkedRegion));
+    else
+        emit captureFinished(false);
     view_.showWindowWithoutActivating();
 }
 
-bool CaptureController::save(Capture capture, bool copyToClipboard) {
+void CaptureController::queueSave(Capture capture, bool copyToClipboard) {
     const SaveSettings settings{imageFolder_(), imageFormatForIndex(imageFormatIndex_), copyToClipboard};
-    const SaveOutcome outcome = saveCapture(std::move(capture), settings, clipboard_);
-    if (!outcome.copiedToClipboard)
-        dialogs_.showError(CaptureMessages::clipboardFailed);
-    return outcome.fileSaved;
+    // Waits here only when the pending pictures fill their bound.
+    saveQueue_->add(std::move(capture), settings);
+}
+
+void CaptureController::finishPendingSaves() {
+    saveQueue_->waitUntilIdle();
+    reportFinishedSaves();
+}
+
+void CaptureController::reportFinishedSaves() {
+    reportPosted_ = false;
+    // One at a time: an error box opened here runs a nested event loop, in which
+    // the next report may already be made; each is made once, in order.
+    while (std::optional<WrittenCapture> done = saveQueue_->takeFinished()) {
+        // The clipboard is the user-interface thread's; a clipboard we cannot
+        // take never costs the image file, and a failed file still leaves the
+        // picture on the clipboard.
+        if (!done->clipboardImage.isNull())
+            runHandler(dialogs_, [&] {
+                if (!clipboard_.putImage(done->clipboardImage, done->clipboardPng))
+                    dialogs_.showError(CaptureMessages::clipboardFailed);
+            });
+        if (!done->error.isEmpty()) {
+            ++saveErrorsShown_;
+            struct Closed {
+                int& open;
+                ~Closed() { --open; }
+            } closed{saveErrorsShown_};
+            dialogs_.showError(done->error);
+            continue;
+        }
+        emit captureFinished(done->fileSaved);
+    }
 }

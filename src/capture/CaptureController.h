@@ -6,11 +6,14 @@
 #include "capture/OpenPickers.h"
 #include "capture/Capture.h"
 #include "capture/IntervalTimer.h"
+#include "capture/SaveQueue.h"
 
 #include <QObject>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class Clipboard;
 class CaptureView;
@@ -31,8 +34,12 @@ public:
     // The image folder belongs to the image library; it is asked for at each capture.
     using ImageFolder = std::function<QString()>;
 
+    // Pictures waiting to be saved are held up to `maxPendingBytes`; past it a
+    // capture waits for room.
     CaptureController(SettingsStore& settings, ScreenGrabber& screen, Clipboard& clipboard, DialogService& dialogs,
-                      CaptureView& view, ImageFolder imageFolder);
+                      CaptureView& view, ImageFolder imageFolder,
+                      qint64 maxPendingBytes = SaveQueue::kDefaultPendingBytes);
+    // Writes every pending picture first.
     ~CaptureController() override;
 
     // ---- Start-up pieces, in the order the start-up sequence calls them ----
@@ -70,20 +77,34 @@ public:
     // One tick: a fixed-rectangle capture, or the timer off with a message.
     void timerTick();
 
+    // ---- Saving in the background ----
+    // Waits until every picture taken so far is written, then reports each
+    // finished save as its turn comes (clipboard, error box or captureFinished).
+    // The program calls it before it ends.
+    void finishPendingSaves();
+    // Pictures taken and not yet written.
+    int pendingSaves() const { return saveQueue_->pendingCount(); }
+    // Captures waiting for room in the save queue right now.
+    int capturesWaitingForRoom() const { return saveQueue_->addsWaitingForRoom(); }
+
     FixedRectangle fixedRectangle() const { return rectangle_; }
     bool timerInSeconds() const { return intervalTimer_.inSeconds(); }
     int timerEntryValue() const { return intervalTimer_.entryValue(); }
 
 signals:
-    // After a capture that was not refused: the image list and the sound follow.
-    // `fileSaved` is false when nothing was made (an empty rectangle, a cancel).
+    // After a capture that was not refused, once its file is written (captures
+    // report in the order they were taken): the image list and the sound
+    // follow. `fileSaved` is false when nothing was made (an empty rectangle,
+    // a cancel). A save that failed reports its error in a box instead.
     void captureFinished(bool fileSaved);
 
 private:
     void captureWithoutMarking(CaptureWay way, CaptureTrigger trigger);
     void captureMarkedRegion(CaptureTrigger trigger, int delayMs);
-    // Clipboard, encoding and file of a grabbed capture; true when a file was saved.
-    bool save(Capture capture, bool copyToClipboard);
+    // Hands a grabbed capture to the save queue (encoding, file, then clipboard).
+    void queueSave(Capture capture, bool copyToClipboard);
+    // Reports the finished saves in order, on the user-interface thread.
+    void reportFinishedSaves();
     // False, with the message shown, when the image folder cannot take images.
     bool imageFolderReady();
     bool& copiesToClipboard(CaptureWay way);
@@ -100,4 +121,9 @@ private:
     int imageFormatIndex_ = -1;
     std::array<bool, 3> copyToClipboard_{};
     bool tickRunning_ = false;
+    std::atomic<bool> reportPosted_ = false;
+    // Boxes of failed saves open now (ticks wait while one is open).
+    int saveErrorsShown_ = 0;
+    // Last: made after everything its reports use, gone first.
+    std::unique_ptr<SaveQueue> saveQueue_;
 };

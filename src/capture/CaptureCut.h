@@ -22,7 +22,8 @@ inline bool exceedsCaptureBound(const CaptureRect& rect) {
 }
 
 // The capture image: exactly as large as `rect`, white where the rectangle leaves
-// the snapshot, the snapshot's pixels elsewhere (QImage::Format_RGB32). An empty
+// the snapshot, the snapshot's pixels elsewhere (QImage::Format_RGB32), in memory
+// of its own (never the snapshot's, which the next grab may reuse). An empty
 // rectangle gives a null image. Throws FotomaruError when the image would be too
 // large to hold.
 QImage cutCapture(const QImage& snapshot, const CaptureRect& rect);

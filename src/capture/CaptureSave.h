@@ -1,13 +1,14 @@
 #pragma once
-// The steps after the grab: clipboard, encoding and the safe write. They take
-// the capture and the settings they need by value and touch no window, so
-// that they can run away from the user-interface thread.
+// The steps after the grab: encoding and the safe write, and the clipboard's
+// PNG. They take the capture and the settings they need and touch no window,
+// so that they run on the save queue's worker thread; the clipboard itself
+// belongs to the user-interface thread and is filled there afterwards.
 #include "capture/Capture.h"
 #include "capture/ImageFileName.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
-
-class Clipboard;
 
 struct SaveSettings {
     QString imageFolder;
@@ -15,14 +16,23 @@ struct SaveSettings {
     bool copyToClipboard = false;
 };
 
-struct SaveOutcome {
-    // False when a capture image was empty: nothing was made.
+struct WrittenCapture {
+    // False when the capture image was empty: nothing was made.
     bool fileSaved = false;
-    // False when the clipboard could not be taken (the file is saved all the same).
-    bool copiedToClipboard = true;
+    // The path written (empty when nothing was).
+    QString path;
+    // With a clipboard copy asked for: the picture and its PNG for other programs.
+    QImage clipboardImage;
+    QByteArray clipboardPng;
+    // The text of the error that stopped the save (the file is then missing);
+    // empty on success.
+    QString error;
 };
 
-// Copies the picture to the clipboard when asked, encodes it in the chosen
-// format and writes the file named after the moment of the grab. An empty
-// picture does nothing. A failed write throws FotomaruError.
-SaveOutcome saveCapture(Capture capture, SaveSettings settings, Clipboard& clipboard);
+// Encodes the picture in the chosen format and writes the file named after
+// the moment of the grab; with a clipboard copy asked for, also prepares the
+// clipboard's PNG (the file's own bytes when the file is a PNG). An empty
+// picture does nothing. A failed write is reported in `error`, naming the
+// file; the clipboard's copy is still made, so the picture is not lost. A
+// failed encoding throws FotomaruError.
+WrittenCapture writeCapture(const Capture& capture, const SaveSettings& settings);

@@ -314,6 +314,7 @@ private slots:
             xdo(QStringLiteral("click 1"));
         });
         fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
+        fx.captureController().finishPendingSaves();
 
         const QStringList files = CaptureHelpers::entries(fx.imageLibrary().imageFolder());
         QCOMPARE(files.size(), 1);
@@ -348,6 +349,7 @@ private slots:
             xdo(QStringLiteral("click 1"));
         });
         fx.captureController().capture(CaptureWay::MarkedRegion, CaptureTrigger::Key);
+        fx.captureController().finishPendingSaves();
         controlOf<QCheckBox>(form, "chk_Timer")->setChecked(false);
 
         QVERIFY(tickedMeanwhile);
@@ -388,6 +390,7 @@ private slots:
             xdo(QStringLiteral("click 1"));
         });
         fx.captureController().captureMarkedRegionByButton(0);
+        fx.captureController().finishPendingSaves();
 
         QCOMPARE(CaptureHelpers::entries(images).size(), 3);
         const auto image = [&](const QString& label) {

@@ -168,6 +168,7 @@ private slots:
         else  // the delayed buttons' path, with the delay shortened
             fx.captureController().captureWholeDesktopByButton(delayMs);
         QVERIFY(waitFor([&] { return !CaptureHelpers::entries(images).isEmpty(); }));
+        fx.captureController().finishPendingSaves();
         QVERIFY(waitFor([&] { return wmState(form.winId()) == 1 && !form.isMinimized(); }));
         QVERIFY(clock.elapsed() >= delayMs + 400);  // two waits of 200 ms around the capture
 
@@ -227,6 +228,7 @@ private slots:
             xdo(QStringLiteral("click 1"));
         });
         fx.captureController().captureMarkedRegionByButton(1200);
+        fx.captureController().finishPendingSaves();
         QVERIFY(waitFor([] { return (TestSupport::grabRootDirect().pixel(2250, 350) & 0xffffff) == 0x00ff00; }));
         setRootColour(QStringLiteral("#306090"));
 

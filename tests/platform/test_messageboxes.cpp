@@ -102,6 +102,8 @@ private slots:
             small.rlim_cur = 200;
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
             controlOf<QPushButton>(w, "btn_3Capture")->click();
+            // The file is written in the background; its box comes afterwards.
+            QVERIFY(TestSupport::waitFor([&] { return watcher.seen.shown; }, 10000));
         } else if (situation == QStringLiteral("timer")) {
             w.showMinimized();
             const QString id = QString::number(w.winId());

@@ -18,10 +18,12 @@ inline std::pair<CaptureWay, CaptureTrigger> wayAndTriggerOf(const QString& labe
 }
 
 // Runs the capture labelled `label` now, as a hotkey or a timer tick does (the
-// main window stays where it is). Errors escape.
+// main window stays where it is), and waits until its file is written and
+// reported (list, sound, or the error box). Errors of the grab escape.
 inline void captureLabelled(CaptureController& controller, const QString& label) {
     const auto [way, trigger] = wayAndTriggerOf(label);
     controller.capture(way, trigger);
+    controller.finishPendingSaves();
 }
 
 // A fixed rectangle as a QRect (left, top, width, height).

@@ -1,0 +1,121 @@
+#include "capture/SaveQueue.h"
+
+#include "platform/FotomaruError.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+// How much lower than the rest of the program the encoder runs.
+constexpr int kNiceStep = 5;
+
+// The encoder (and the strip threads it starts, which inherit this) yields
+// to the user-interface thread and the X server: a press while a large
+// picture is being encoded is still grabbed at once. Failing to lower it
+// changes nothing else.
+void lowerThisThreadsPriority() {
+    const auto thread = id_t(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(now + kNiceStep, 19));
+}
+}  // namespace
+
+SaveQueue::SaveQueue(Notify notify, qint64 maxPendingBytes, SaveStep save)
+    : notify_(std::move(notify)), maxPendingBytes_(maxPendingBytes), save_(std::move(save)) {
+    worker_ = std::thread([this] { work(); });
+}
+
+SaveQueue::~SaveQueue() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+}
+
+void SaveQueue::add(Capture capture, SaveSettings settings) {
+    const qint64 bytes = capture.picture.sizeInBytes();
+    std::unique_lock lock(mutex_);
+    const auto hasRoom = [&] { return pendingCount_ == 0 || pendingBytes_ + bytes <= maxPendingBytes_; };
+    if (!hasRoom()) {
+        ++waitingForRoom_;
+        changed_.notify_all();
+        changed_.wait(lock, hasRoom);
+        --waitingForRoom_;
+    }
+    jobs_.push_back(Job{std::move(capture), std::move(settings), bytes});
+    pendingBytes_ += bytes;
+    ++pendingCount_;
+    changed_.notify_all();
+}
+
+std::optional<WrittenCapture> SaveQueue::takeFinished() {
+    std::lock_guard lock(mutex_);
+    if (finished_.empty())
+        return std::nullopt;
+    WrittenCapture next = std::move(finished_.front());
+    finished_.pop_front();
+    return next;
+}
+
+void SaveQueue::waitUntilIdle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return pendingCount_ == 0; });
+}
+
+int SaveQueue::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return pendingCount_;
+}
+
+qint64 SaveQueue::pendingBytes() const {
+    std::lock_guard lock(mutex_);
+    return pendingBytes_;
+}
+
+int SaveQueue::addsWaitingForRoom() const {
+    std::lock_guard lock(mutex_);
+    return waitingForRoom_;
+}
+
+void SaveQueue::work() {
+    lowerThisThreadsPriority();
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            // Stopping still writes what is queued: closing loses no picture.
+            changed_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+            if (jobs_.empty())
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        WrittenCapture done;
+        try {
+            done = save_(job.capture, job.settings);
+        } catch (const FotomaruError& e) {
+            done.error = e.message();
+        } catch (const std::exception& e) {
+            done.error = QString::fromLocal8Bit(e.what());
+        }
+        // The clipboard, used on the user-interface thread, keeps the picture;
+        // the queue lets go of its own reference now.
+        job.capture.picture = QImage();
+        {
+            std::lock_guard lock(mutex_);
+            finished_.push_back(std::move(done));
+            pendingBytes_ -= job.bytes;
+            --pendingCount_;
+        }
+        changed_.notify_all();
+        if (notify_)
+            notify_();
+    }
+}
