@@ -262,9 +262,16 @@ private slots:
         QCOMPARE(f.dialogs().messages, QStringList());
     }
 
-    // The real program: a burst of presses and the window closed at once with
-    // Alt+F4; the program ends only after every picture is written whole.
+    // The real program: a burst of presses and the program closed at once, by
+    // the user (Alt+F4) or by the session's end (SIGTERM, after the presses
+    // have been taken); it ends only after every picture is written whole.
+    void closingWritesPending_data() {
+        QTest::addColumn<bool>("bySignal");
+        QTest::newRow("Alt+F4") << false;
+        QTest::newRow("SIGTERM (logout)") << true;
+    }
     void closingWritesPending() {
+        QFETCH(bool, bySignal);
         QTemporaryDir dir;
         const QString exe = dir.filePath(QStringLiteral("Fotomaru"));
         QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), exe));
@@ -286,8 +293,13 @@ private slots:
                            QStringLiteral("--delay"), QStringLiteral("40")};
         for (int i = 0; i < 5; ++i)
             script << QStringLiteral("Print");
-        script << QStringLiteral("alt+F4");
+        if (bySignal)
+            script << QStringLiteral("sleep") << QStringLiteral("0.5");
+        else
+            script << QStringLiteral("alt+F4");
         QCOMPARE(TestSupport::xdotool(script), 0);
+        if (bySignal)
+            QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
         QVERIFY(program.state() == QProcess::NotRunning || program.waitForFinished(120000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
