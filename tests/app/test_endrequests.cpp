@@ -66,16 +66,8 @@ private slots:
         const QImage pasted = QImage::fromData(clipboardAs(QStringLiteral("image/png")), "PNG");
         QCOMPARE(pasted.size(), TestSupport::grabRootDirect().size());
 
-        // Another program's copy ends the clipboard's holder.
-        QProcess other;
-        other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                             QStringLiteral("-i"), QStringLiteral("-quiet")});
-        QVERIFY(other.waitForStarted());
-        other.write("other text");
-        other.closeWriteChannel();
-        QVERIFY(TestSupport::waitFor([] { return clipboardAs(QStringLiteral("UTF8_STRING")) == "other text"; }));
-        other.kill();
-        other.waitForFinished();
+        // Another program's copy ends the holder.
+        QVERIFY(TestSupport::copyTextElsewhere());
     }
 };
 

@@ -111,15 +111,7 @@ private slots:
         QVERIFY(pasted == expected);
 
         // Another program's copy ends the holder.
-        QProcess other;
-        other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                             QStringLiteral("-i"), QStringLiteral("-quiet")});
-        QVERIFY(other.waitForStarted());
-        other.write("other text");
-        other.closeWriteChannel();
-        QVERIFY(TestSupport::waitFor([] { return clipboardAs(QStringLiteral("UTF8_STRING")) == "other text"; }));
-        other.kill();
-        other.waitForFinished();
+        QVERIFY(TestSupport::copyTextElsewhere());
     }
 };
 

@@ -152,15 +152,7 @@ private slots:
         // The copy outlives the program all the same: our holder keeps it.
         QCOMPARE(xclipOut(QStringLiteral("image/png")), TestSupport::readFile(images + QLatin1Char('/') + saved.first()));
         // Another program's copy ends the holder.
-        QProcess other;
-        other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                             QStringLiteral("-i"), QStringLiteral("-quiet")});
-        QVERIFY(other.waitForStarted());
-        other.write("other text");
-        other.closeWriteChannel();
-        QVERIFY(TestSupport::waitFor([] { return xclipOut(QStringLiteral("UTF8_STRING")) == "other text"; }));
-        other.kill();
-        other.waitForFinished();
+        QVERIFY(TestSupport::copyTextElsewhere());
     }
 };
 

@@ -96,6 +96,26 @@ int xdotool(const QStringList& args) {
     return run(QStringLiteral("xdotool"), args);
 }
 
+bool copyTextElsewhere() {
+    QProcess other;
+    other.start(QStringLiteral("xclip"),
+                {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"), QStringLiteral("-quiet")});
+    if (!other.waitForStarted())
+        return false;
+    other.write("other text");
+    other.closeWriteChannel();
+    const bool copied = waitFor([] {
+        QByteArray out;
+        return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                             QStringLiteral("-o"), QStringLiteral("-t"), QStringLiteral("UTF8_STRING")},
+                   &out, 10000) == 0 &&
+               out == "other text";
+    });
+    other.kill();
+    other.waitForFinished();
+    return copied;
+}
+
 bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {

@@ -41,6 +41,10 @@ int run(const QString& program, const QStringList& args, QByteArray* out = nullp
 int xdotool(const QStringList& args);
 // Waits, processing events, until pred() holds or the time is up.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Another program (xclip) copies a text to the CLIPBOARD, which ends a
+// clipboard holder of ours; true once the clipboard gives that text back.
+// The xclip process is ended before this returns.
+bool copyTextElsewhere();
 // The whole root window as the X server has it now (xwd through ImageMagick is
 // not assumed: uses the program's own grab would be circular, so this asks
 // the server directly with xcb GetImage).

@@ -103,20 +103,7 @@ private slots:
                  0);
         QCOMPARE(QImage::fromData(pasted, "PNG").size(), grim().size());
         // Another program's copy ends the holder.
-        QProcess other;
-        other.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                             QStringLiteral("-i"), QStringLiteral("-quiet")});
-        QVERIFY(other.waitForStarted());
-        other.write("other text");
-        other.closeWriteChannel();
-        QByteArray text;
-        QVERIFY(TestSupport::waitFor([&] {
-            TestSupport::run(QStringLiteral("xclip"),
-                             {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &text);
-            return text == "other text";
-        }));
-        other.kill();
-        other.waitForFinished();
+        QVERIFY(TestSupport::copyTextElsewhere());
     }
 
     // Screens that cannot be read: the capture shows why and saves nothing.
