@@ -1,0 +1,99 @@
+#include "platform/ShmSegmentPool.h"
+
+#include <cstring>
+#include <utility>
+
+ShmSegmentPool::~ShmSegmentPool() {
+    if (spareMaker_.joinable())
+        spareMaker_.join();
+}
+
+void ShmSegmentPool::makeSpare(size_t bytes) {
+    if (spareMaker_.joinable())
+        spareMaker_.join();
+    spareMaker_ = std::thread([this, bytes] {
+        std::unique_ptr<ShmSegment> spare = ShmSegment::create(display_->connection(), bytes);
+        if (spare) {
+            std::memset(spare->data(), 0, spare->size());  // its pages are made now, not during a grab
+            giveBack(std::move(spare));
+        }
+        spareNotWanted();
+    });
+}
+
+void ShmSegmentPool::spareNotWanted() {
+    std::lock_guard lock(mutex_);
+    makingSpare_ = false;
+}
+
+std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes) {
+    std::unique_ptr<ShmSegment> segment;
+    std::vector<std::unique_ptr<ShmSegment>> stale;  // let go outside the lock
+    bool spareWanted = false;
+    {
+        std::lock_guard lock(mutex_);
+        bytes_ = bytes;
+        for (auto it = free_.begin(); it != free_.end();) {
+            if ((*it)->size() != bytes) {
+                stale.push_back(std::move(*it));
+                it = free_.erase(it);
+            } else if (!segment) {
+                segment = std::move(*it);
+                it = free_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        spareWanted = eagerSpare_ && free_.empty() && !makingSpare_;
+        if (spareWanted)
+            makingSpare_ = true;
+    }
+    stale.clear();
+    if (!segment)
+        segment = ShmSegment::create(display_->connection(), bytes);
+    if (spareWanted) {
+        if (segment)
+            makeSpare(bytes);
+        else
+            spareNotWanted();
+    }
+    return segment;
+}
+
+void ShmSegmentPool::giveBack(std::unique_ptr<ShmSegment> segment) {
+    std::lock_guard lock(mutex_);
+    if (segment->size() == bytes_ && free_.size() < kMaxFree)
+        free_.push_back(std::move(segment));
+    // else the segment is detached here, on whichever thread let the picture go
+}
+
+namespace {
+// What an image made over a segment holds: the segment and the pool it goes back to.
+struct SegmentLease {
+    std::shared_ptr<ShmSegmentPool> pool;
+    std::unique_ptr<ShmSegment> segment;
+};
+void endLease(void* opaque) {
+    auto* lease = static_cast<SegmentLease*>(opaque);
+    lease->pool->giveBack(std::move(lease->segment));
+    delete lease;
+}
+}  // namespace
+
+QImage ShmSegmentPool::imageOver(std::unique_ptr<ShmSegment> segment, QSize size, qsizetype stride,
+                                 QImage::Format format) {
+    uchar* data = segment->data();
+    auto* lease = new SegmentLease{shared_from_this(), std::move(segment)};
+    QImage image(data, size.width(), size.height(), stride, format, endLease, lease);
+    if (image.isNull())
+        endLease(lease);
+    return image;
+}
+
+std::vector<uint32_t> ShmSegmentPool::freeIds() const {
+    std::lock_guard lock(mutex_);
+    std::vector<uint32_t> ids;
+    for (const auto& segment : free_)
+        ids.push_back(segment->id());
+    return ids;
+}
