@@ -308,14 +308,14 @@ int runRace(const Args& a) {
     struct Case {
         std::string name;
         std::vector<std::string> words;
-        std::vector<double> ms, maxrssMb, peakMb;
+        std::vector<double> ms, maxrssMb, peakMb, idleAfterMb;
         qint64 bytes = 0;
         int failures = 0;
         bool skipped = false;
     };
     std::vector<Case> cases;
     for (const auto& [name, command] : a.cases)
-        cases.push_back({name, splitWords(command), {}, {}, {}, 0, 0, false});
+        cases.push_back({name, splitWords(command), {}, {}, {}, {}, 0, 0, false});
 
     long idleKb = -1;
     // One unmeasured turn each first: programs loaded, the hotkey's segment made.
@@ -351,8 +351,11 @@ int runRace(const Args& a) {
                 continue;
             c.ms.push_back(t1 - t0);
             c.maxrssMb.push_back(double(usage.ru_maxrss) / 1024);
-            if (sampleTarget)
+            if (sampleTarget) {
                 c.peakMb.push_back(double(Stats::statusKb("VmHWM", pid) - idleKb) / 1024);
+                // What the program keeps once the capture is saved (its free shared memory among it).
+                c.idleAfterMb.push_back(double(Stats::statusKb("VmRSS", pid) - idleKb) / 1024);
+            }
             const QString path = dir + QLatin1Char('/') + QString::fromStdString(file);
             c.bytes = QFileInfo(path).size();
             if (!keep.isEmpty()) {
@@ -377,6 +380,11 @@ int runRace(const Args& a) {
         figure("race." + c.name + ".bytes." + tag, double(c.bytes));
         figure("race." + c.name + ".peakmb." + tag, mem);
         figure("race." + c.name + ".spread." + tag, Stats::spreadPercent(c.ms));
+        if (!c.idleAfterMb.empty()) {
+            std::printf("  %-18s idle after a capture: %.1f MB above its idle before the first\n", c.name.c_str(),
+                        median(c.idleAfterMb));
+            figure("race." + c.name + ".idlemb." + tag, median(c.idleAfterMb));
+        }
     }
     return 0;
 }

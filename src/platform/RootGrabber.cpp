@@ -3,6 +3,7 @@
 #include "platform/FotomaruError.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 QRect RootGrabber::rootRect() {
@@ -115,7 +116,17 @@ bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
 std::unique_ptr<ShmSegment> RootGrabber::takeSegment(QSize root) {
     // A segment holds the whole root, and so any part of it.
     const size_t bytes = size_t(layout_.stride(root.width())) * size_t(root.height());
-    std::unique_ptr<ShmSegment> segment = pool_->take(bytes);
+    // A spare is warmed by the server drawing the root into it: the server's
+    // own first touch of a segment's pages is what makes a new segment slow.
+    const auto warm = [display = display_, root](ShmSegment& spare) {
+        xcb_connection_t* c = display->connection();
+        std::free(xcb_shm_get_image_reply(
+            c,
+            xcb_shm_get_image(c, display->root(), 0, 0, uint16_t(root.width()), uint16_t(root.height()), ~0u,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, spare.id(), 0),
+            nullptr));
+    };
+    std::unique_ptr<ShmSegment> segment = pool_->take(bytes, warm);
     if (!segment)
         useShm_ = false;  // the server cannot share memory with us: GetImage from now on
     else

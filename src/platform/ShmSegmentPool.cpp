@@ -1,6 +1,6 @@
 #include "platform/ShmSegmentPool.h"
 
-#include <cstring>
+#include <algorithm>
 #include <utility>
 
 ShmSegmentPool::~ShmSegmentPool() {
@@ -8,14 +8,14 @@ ShmSegmentPool::~ShmSegmentPool() {
         spareMaker_.join();
 }
 
-void ShmSegmentPool::makeSpare(size_t bytes) {
+void ShmSegmentPool::makeSpare(size_t bytes, Warm warm) {
     if (spareMaker_.joinable())
         spareMaker_.join();
-    spareMaker_ = std::thread([this, bytes] {
+    spareMaker_ = std::thread([this, bytes, warm = std::move(warm)] {
         std::unique_ptr<ShmSegment> spare = ShmSegment::create(display_->connection(), bytes);
         if (spare) {
-            std::memset(spare->data(), 0, spare->size());  // its pages are made now, not during a grab
-            giveBack(std::move(spare));
+            warm(*spare);
+            keep(std::move(spare), true);
         }
         spareNotWanted();
     });
@@ -26,7 +26,7 @@ void ShmSegmentPool::spareNotWanted() {
     makingSpare_ = false;
 }
 
-std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes) {
+std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes, const Warm& warm) {
     std::unique_ptr<ShmSegment> segment;
     std::vector<std::unique_ptr<ShmSegment>> stale;  // let go outside the lock
     bool spareWanted = false;
@@ -35,16 +35,18 @@ std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes) {
         bytes_ = bytes;
         for (auto it = free_.begin(); it != free_.end();) {
             if ((*it)->size() != bytes) {
+                std::erase(untouchedSpares_, (*it)->id());
                 stale.push_back(std::move(*it));
                 it = free_.erase(it);
             } else if (!segment) {
                 segment = std::move(*it);
+                std::erase(untouchedSpares_, segment->id());
                 it = free_.erase(it);
             } else {
                 ++it;
             }
         }
-        spareWanted = eagerSpare_ && free_.empty() && !makingSpare_;
+        spareWanted = warm && free_.empty() && !makingSpare_;
         if (spareWanted)
             makingSpare_ = true;
     }
@@ -53,7 +55,7 @@ std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes) {
         segment = ShmSegment::create(display_->connection(), bytes);
     if (spareWanted) {
         if (segment)
-            makeSpare(bytes);
+            makeSpare(bytes, warm);
         else
             spareNotWanted();
     }
@@ -61,10 +63,29 @@ std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes) {
 }
 
 void ShmSegmentPool::giveBack(std::unique_ptr<ShmSegment> segment) {
+    keep(std::move(segment), false);
+}
+
+void ShmSegmentPool::keep(std::unique_ptr<ShmSegment> segment, bool untouched) {
+    std::unique_ptr<ShmSegment> letGo;  // detached outside the lock
     std::lock_guard lock(mutex_);
-    if (segment->size() == bytes_ && free_.size() < kMaxFree)
+    if (segment->size() != bytes_) {
+        letGo = std::move(segment);
+    } else if (free_.size() < kMaxFree) {
         free_.push_back(std::move(segment));
-    // else the segment is detached here, on whichever thread let the picture go
+    } else if (!untouched && !untouchedSpares_.empty()) {
+        // A segment this process has drawn into already is the faster one to
+        // grab into again: it takes the place of a spare not yet used.
+        auto spare = std::find_if(free_.begin(), free_.end(),
+                                  [&](const auto& s) { return s->id() == untouchedSpares_.back(); });
+        letGo = std::exchange(*spare, std::move(segment));
+    } else {
+        letGo = std::move(segment);
+    }
+    if (untouched && !letGo)
+        untouchedSpares_.push_back(free_.back()->id());
+    if (letGo)
+        std::erase(untouchedSpares_, letGo->id());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,8 +25,9 @@ public:
     // How many free segments are kept between grabs.
     static constexpr size_t kMaxFree = 1;
 
-    explicit ShmSegmentPool(std::shared_ptr<X11Display> display, bool eagerSpare = false)
-        : display_(std::move(display)), eagerSpare_(eagerSpare) {}
+    // Fills a new spare once, so that its pages exist before a grab needs it.
+    using Warm = std::function<void(ShmSegment&)>;
+    explicit ShmSegmentPool(std::shared_ptr<X11Display> display) : display_(std::move(display)) {}
     ~ShmSegmentPool();
     ShmSegmentPool(const ShmSegmentPool&) = delete;
     ShmSegmentPool& operator=(const ShmSegmentPool&) = delete;
@@ -33,7 +35,7 @@ public:
     // A segment of `bytes` for one grab: a free one, else a new one. Free
     // segments of another size (the root changed size) are let go. Nullptr
     // when the server cannot share memory with us.
-    std::unique_ptr<ShmSegment> take(size_t bytes);
+    std::unique_ptr<ShmSegment> take(size_t bytes, const Warm& warm = {});
     // A segment back from a grab (kept or let go, see above).
     void giveBack(std::unique_ptr<ShmSegment> segment);
     // An image over the segment's first bytes that gives the segment back when
@@ -44,13 +46,14 @@ public:
     std::vector<uint32_t> freeIds() const;
 
 private:
-    void makeSpare(size_t bytes);
+    void makeSpare(size_t bytes, Warm warm);
     void spareNotWanted();
+    void keep(std::unique_ptr<ShmSegment> segment, bool untouched);
     const std::shared_ptr<X11Display> display_;
-    const bool eagerSpare_;
     std::thread spareMaker_;
     bool makingSpare_ = false;  // under mutex_
     mutable std::mutex mutex_;
     size_t bytes_ = 0;  // the size the latest grab asked for
     std::vector<std::unique_ptr<ShmSegment>> free_;
+    std::vector<uint32_t> untouchedSpares_;  // free spares this process has not yet drawn into
 };

@@ -28,6 +28,10 @@ QString firstDifference(const QImage& a, const QImage& b) {
     }
     return {};
 }
+
+bool contains(const std::vector<uint32_t>& ids, uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 }  // namespace
 
 class TestScreenGrabber : public QObject {
@@ -102,7 +106,7 @@ private slots:
         QVERIFY(grabber.segmentId() != first);
         QCOMPARE(smaller.pixel(31, 41), qRgb(250, 20, 20));
         // The segment of the old size is let go, not kept beside the new one.
-        QVERIFY(grabber.freeSegmentIds().empty());
+        QVERIFY(!contains(grabber.freeSegmentIds(), first));
     }
 
     // A part of the root: the same pixels a whole grab has there, clipped to
@@ -222,7 +226,8 @@ private slots:
             segments.insert(grabber.segmentId());
         }
         QCOMPARE(int(segments.size()), held);
-        QVERIFY(grabber.freeSegmentIds().empty());
+        for (const uint32_t spare : grabber.freeSegmentIds())
+            QVERIFY2(!segments.count(spare), "a held picture's segment is listed as free");
         if (newestFirst)
             std::reverse(pictures.begin(), pictures.end());
         const auto letGo = [](std::vector<QImage>& all) {
@@ -234,14 +239,16 @@ private slots:
         else
             letGo(pictures);
 
+        // A segment grabbed into before is kept rather than a spare made meanwhile.
         const std::vector<uint32_t> kept = grabber.freeSegmentIds();
-        QCOMPARE(kept.size(), std::min<size_t>(size_t(held), ShmSegmentPool::kMaxFree));
+        QCOMPARE(kept.size(), ShmSegmentPool::kMaxFree);
         for (const uint32_t id : kept)
             QVERIFY(segments.count(id));
         const QImage next = grabber.grab();
         QCOMPARE(grabber.segmentId(), kept.front());
         QCOMPARE(next.pixel(31, 41), qRgb(250, 20, 20));
-        QVERIFY(grabber.freeSegmentIds().empty());
+        QVERIFY(grabber.freeSegmentIds().size() <= ShmSegmentPool::kMaxFree);
+        QVERIFY(!contains(grabber.freeSegmentIds(), kept.front()));
     }
 
     void cleanupTestCase() { windows.clear(); }
