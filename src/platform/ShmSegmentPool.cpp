@@ -17,11 +17,11 @@ void ShmSegmentPool::makeSpare(size_t bytes, Warm warm) {
             warm(*spare);
             keep(std::move(spare), true);
         }
-        spareNotWanted();
+        spareDone();
     });
 }
 
-void ShmSegmentPool::spareNotWanted() {
+void ShmSegmentPool::spareDone() {
     std::lock_guard lock(mutex_);
     makingSpare_ = false;
 }
@@ -57,7 +57,7 @@ std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes, const Warm& warm)
         if (segment)
             makeSpare(bytes, warm);
         else
-            spareNotWanted();
+            spareDone();
     }
     return segment;
 }

@@ -4,8 +4,8 @@
 
 #include <QImage>
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,11 +15,13 @@
 // next grab still finds a segment ready for it.
 //
 // A grab takes a free segment, or makes one when every segment is held by a
-// picture still waiting to be saved. The picture gives its segment back when
-// its last copy goes, which may be on any thread. A returned segment is kept
-// when no other is free, else let go: at most one free segment stays attached
-// between captures, so an idle program holds one desktop's worth of shared
-// memory, and a single capture never holds two.
+// picture still waiting to be saved. Making one in the grab's path is slow (the
+// server's first touch of 33 MB at 4K takes 60-70 ms), so when a grab leaves no
+// free segment and is given a way to warm one, a spare is made at once on a
+// thread of its own and warmed. A picture gives its segment back when its last
+// copy goes, which may be on any thread. At most kMaxFree free segments stay
+// attached; one already grabbed into is kept rather than a spare not yet used,
+// as this process draws into it again without first touching its pages.
 class ShmSegmentPool : public std::enable_shared_from_this<ShmSegmentPool> {
 public:
     // How many free segments are kept between grabs.
@@ -47,7 +49,7 @@ public:
 
 private:
     void makeSpare(size_t bytes, Warm warm);
-    void spareNotWanted();
+    void spareDone();
     void keep(std::unique_ptr<ShmSegment> segment, bool untouched);
     const std::shared_ptr<X11Display> display_;
     std::thread spareMaker_;
