@@ -200,6 +200,22 @@ private slots:
             QCOMPARE(pictures[i].pixel(spot), colours[i]);
     }
 
+    // While a picture is held, a spare segment is made and warmed for the next
+    // press, which then grabs into it rather than making one in its path.
+    void spareReadyWhileHeld() {
+        RootGrabber grabber;
+        const QImage held = grabber.grab();
+        const uint32_t heldSegment = grabber.segmentId();
+        QVERIFY(TestSupport::waitFor([&] { return !grabber.freeSegmentIds().empty(); }, 5000));
+        const uint32_t spare = grabber.freeSegmentIds().front();
+        QVERIFY(spare != heldSegment);
+        const QImage next = grabber.grab();
+        QCOMPARE(grabber.segmentId(), spare);
+        const QString diff = firstDifference(next, TestSupport::grabRootDirect());
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(held.pixel(31, 41), qRgb(250, 20, 20));
+    }
+
     // A picture let go gives its segment back: the next grab uses it rather
     // than attaching a new one. Of the segments held, no more than
     // ShmSegmentPool::kMaxFree stay attached once their pictures are let go,
