@@ -117,14 +117,21 @@ std::unique_ptr<ShmSegment> RootGrabber::takeSegment(QSize root) {
     // A segment holds the whole root, and so any part of it.
     const size_t bytes = size_t(layout_.stride(root.width())) * size_t(root.height());
     // A spare is warmed by the server drawing the root into it: the server's
-    // own first touch of a segment's pages is what makes a new segment slow.
-    const auto warm = [display = display_, root](ShmSegment& spare) {
+    // own first touch of a segment's pages is what makes a new segment slow
+    // (60-70 ms at 4K). It draws a band at a time, each waited for, so that the
+    // other programs on the display (a game among them) are never held up for
+    // longer than an ordinary grab holds them.
+    const auto warm = [display = display_, root, stride = layout_.stride(root.width())](ShmSegment& spare) {
         xcb_connection_t* c = display->connection();
-        std::free(xcb_shm_get_image_reply(
-            c,
-            xcb_shm_get_image(c, display->root(), 0, 0, uint16_t(root.width()), uint16_t(root.height()), ~0u,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, spare.id(), 0),
-            nullptr));
+        constexpr int kBandRows = 256;
+        for (int y = 0; y < root.height(); y += kBandRows) {
+            const int rows = std::min(kBandRows, root.height() - y);
+            std::free(xcb_shm_get_image_reply(
+                c,
+                xcb_shm_get_image(c, display->root(), 0, int16_t(y), uint16_t(root.width()), uint16_t(rows), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, spare.id(), uint32_t(size_t(stride) * size_t(y))),
+                nullptr));
+        }
     };
     std::unique_ptr<ShmSegment> segment = pool_->take(bytes, warm);
     if (!segment)
