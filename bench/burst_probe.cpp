@@ -14,13 +14,15 @@
 // moment of the grab to within one step. Pictures are taken in press order:
 // the n-th file by name belongs to the n-th press. The probe also reports the
 // program's peak memory above what it held before the burst (PID's VmHWM
-// against its VmRSS at the start; start the program fresh for this). With
+// against its VmRSS at the start, each with the shared memory it holds but
+// has not read; start the program fresh for this). With
 // --warmup 1 one press comes first, unmeasured: a program's very first grab
 // also makes its shared-memory segment, which the burst then finds made; the
 // idle memory is taken after it.
 //
 // Prints one line per press and "FIGURE burst.<what>.<tag> value" lines.
 #include "Args.h"
+#include "SharedMemorySampler.h"
 #include "Stats.h"
 
 #include <QDir>
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,7 +123,12 @@ int main(int argc, char** argv) {
         }
         usleep(500 * 1000);  // its list refresh is over
     }
-    const long idleKb = pid.isEmpty() ? -1 : Stats::statusKb("VmRSS", pid);
+    const long idleKb = pid.isEmpty() ? -1 : Stats::statusKb("VmRSS", pid) + Stats::untouchedSharedKb(pid);
+    // Seldom: a spare segment lives for the hundreds of milliseconds a 4K PNG
+    // takes, and the sampling should not slow the burst it watches.
+    std::optional<Stats::SharedMemorySampler> shared;
+    if (!pid.isEmpty())
+        shared.emplace(pid, 50);
     const int before = picturesIn(dir);
     std::vector<Step> steps(1);
     std::vector<double> pressMs;
@@ -152,7 +160,9 @@ int main(int argc, char** argv) {
         }
         usleep(1000);
     }
-    const long peakKb = pid.isEmpty() ? -1 : Stats::statusKb("VmHWM", pid);
+    // Shared memory the server filled but the program has not read (a spare
+    // grab segment) added to the RSS peak: an upper bound of what it held.
+    const long peakKb = pid.isEmpty() ? -1 : Stats::statusKb("VmHWM", pid) + shared->stop();
     xcb_key_symbols_free(symbols);
     xcb_disconnect(c);
 

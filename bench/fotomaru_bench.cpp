@@ -20,6 +20,7 @@
 // Every result is printed for people, and as "FIGURE key value" lines for the summary.
 #include "EncodeBench.h"
 #include "Scene.h"
+#include "SharedMemorySampler.h"
 #include "Stats.h"
 
 #include "capture/CaptureCut.h"
@@ -28,6 +29,7 @@
 #include "capture/LibpngReference.h"
 #include "capture/SafeFileWriter.h"
 #include "platform/DialogService.h"
+#include "platform/LargeBuffers.h"
 #include "platform/PlatformLoader.h"
 #include "platform/X11ScreenGrabber.h"
 #include "app/AppPaths.h"
@@ -51,6 +53,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,28 +311,34 @@ int runRace(const Args& a) {
     struct Case {
         std::string name;
         std::vector<std::string> words;
-        std::vector<double> ms, maxrssMb, peakMb;
+        std::vector<double> ms, maxrssMb, peakMb, idleAfterMb;
         qint64 bytes = 0;
         int failures = 0;
         bool skipped = false;
     };
     std::vector<Case> cases;
     for (const auto& [name, command] : a.cases)
-        cases.push_back({name, splitWords(command), {}, {}, {}, 0, 0, false});
+        cases.push_back({name, splitWords(command), {}, {}, {}, {}, 0, 0, false});
 
     long idleKb = -1;
-    // One unmeasured turn each first: programs loaded, the hotkey's segment made.
-    for (int r = -1; r < runs; ++r) {
+    // One unmeasured turn each first: programs loaded, the hotkey's segment
+    // made. Fotomaru's memory is taken in one more turn at the end, untimed
+    // (see SharedMemorySampler).
+    for (int r = -1; r <= runs; ++r) {
+        const bool memoryTurn = r == runs;
         for (Case& c : cases) {
-            if (c.skipped)
+            const bool sampleTarget = !pid.isEmpty() && c.name.rfind("fotomaru", 0) == 0;
+            if (c.skipped || (memoryTurn && !sampleTarget))
                 continue;
             emptyFolder(dir);
             usleep(300 * 1000);  // let the previous turn's after-work settle
             watch.drain();
-            // Fotomaru's memory: its peak so far over what it held before its first capture.
-            const bool sampleTarget = !pid.isEmpty() && c.name.rfind("fotomaru", 0) == 0;
+            // Fotomaru's memory: its peak over what it held before its first capture.
             if (sampleTarget && idleKb < 0)
-                idleKb = Stats::statusKb("VmRSS", pid);
+                idleKb = Stats::statusKb("VmRSS", pid) + Stats::untouchedSharedKb(pid);
+            std::optional<Stats::SharedMemorySampler> shared;
+            if (memoryTurn)
+                shared.emplace(pid, 10);
             const double t0 = nowMs();
             const pid_t child = spawnWords(c.words);
             const std::string file = child > 0 ? watch.next(30000) : std::string();
@@ -349,10 +358,20 @@ int runRace(const Args& a) {
                 usleep(200 * 1000);  // the capture's own after-work (list refresh) has ended
             if (r < 0)
                 continue;
+            if (memoryTurn) {
+                // The shared memory the server filled but the program has not
+                // read (a spare grab segment) lives through the encoding, when
+                // the RSS peaks too: added to that peak (the highest of all
+                // turns), it is an upper bound of both.
+                const long sharedKb = shared->stop();
+                c.peakMb.push_back(double(Stats::statusKb("VmHWM", pid) + sharedKb - idleKb) / 1024);
+                // What the program keeps once the capture is saved (its free shared memory among it).
+                c.idleAfterMb.push_back(
+                    double(Stats::statusKb("VmRSS", pid) + Stats::untouchedSharedKb(pid) - idleKb) / 1024);
+                continue;
+            }
             c.ms.push_back(t1 - t0);
             c.maxrssMb.push_back(double(usage.ru_maxrss) / 1024);
-            if (sampleTarget)
-                c.peakMb.push_back(double(Stats::statusKb("VmHWM", pid) - idleKb) / 1024);
             const QString path = dir + QLatin1Char('/') + QString::fromStdString(file);
             c.bytes = QFileInfo(path).size();
             if (!keep.isEmpty()) {
@@ -377,6 +396,11 @@ int runRace(const Args& a) {
         figure("race." + c.name + ".bytes." + tag, double(c.bytes));
         figure("race." + c.name + ".peakmb." + tag, mem);
         figure("race." + c.name + ".spread." + tag, Stats::spreadPercent(c.ms));
+        if (!c.idleAfterMb.empty()) {
+            std::printf("  %-18s idle after a capture: %.1f MB above its idle before the first\n", c.name.c_str(),
+                        median(c.idleAfterMb));
+            figure("race." + c.name + ".idlemb." + tag, median(c.idleAfterMb));
+        }
     }
     return 0;
 }
@@ -566,6 +590,7 @@ int runSummary(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    returnLargeBuffersToTheSystem();  // as the program does
     if (argc < 2) {
         std::fprintf(stderr, "usage: fotomaru_bench scene|encode|pipeline|race|sizecheck|count [options]\n");
         return 2;

@@ -7,6 +7,7 @@
 #include "app/RemoteCommands.h"
 #include "platform/CommandChannel.h"
 #include "platform/CommandServer.h"
+#include "platform/LargeBuffers.h"
 #include "platform/PlatformLoader.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
@@ -39,6 +40,7 @@ int reportRunningElsewhere(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    returnLargeBuffersToTheSystem();
     // Keeps a copied capture pasteable after the program has ended; nothing else.
     if (const std::optional<int> helperExit = runPlatformHelperMode(argc, argv))
         return *helperExit;

@@ -9,12 +9,12 @@ QImage cutCapture(const QImage& snapshot, const CaptureRect& rect) {
     if (rect.isEmpty())
         return {};
     const qint64 w = rect.width(), h = rect.height();
-    // The whole snapshot (the whole-desktop capture) is one copy: the snapshot
-    // may be the screen grab's shared memory, which the next grab fills again
-    // while this picture still waits to be saved.
+    // The whole snapshot (the whole-desktop capture) is the snapshot itself, no
+    // copy: where it is the screen grab's shared memory, the grabber leaves that
+    // segment to it and grabs into another until the picture is saved.
     if (rect.left == 0 && rect.top == 0 && w == snapshot.width() && h == snapshot.height() &&
         snapshot.format() == QImage::Format_RGB32)
-        return snapshot.copy();
+        return snapshot;
     QImage image;
     if (!exceedsCaptureBound(rect))
         image = QImage(int(w), int(h), QImage::Format_RGB32);

@@ -3,6 +3,7 @@
 #include "platform/FotomaruError.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 QRect RootGrabber::rootRect() {
@@ -47,12 +48,13 @@ bool RootGrabber::connect() {
     if (display_ && display_->ok() && !xcb_connection_has_error(display_->connection()))
         return true;
     // First use, or the server went away: start over with a new connection.
-    shm_.reset();
+    pool_.reset();
     display_ = std::make_shared<X11Display>();
     if (!display_->ok() || xcb_connection_has_error(display_->connection())) {
         display_.reset();
         return false;
     }
+    pool_ = std::make_shared<ShmSegmentPool>(display_);
     useShm_ = allowShm_ && shmAvailable(display_->connection());
     layout_ = rootLayout();
     return true;
@@ -91,7 +93,10 @@ XPixelLayout RootGrabber::rootLayout() const {
 }
 
 bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
-    if (!useShm_ || !ensureSegment(root))
+    if (!useShm_)
+        return false;
+    std::unique_ptr<ShmSegment> segment = takeSegment(root);
+    if (!segment)
         return false;
     xcb_connection_t* c = display_->connection();
     const qsizetype stride = layout_.stride(image.width());
@@ -99,63 +104,68 @@ bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
     auto reply = xcbReply(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, display_->root(), int16_t(origin.x()), int16_t(origin.y()), uint16_t(image.width()),
-                          uint16_t(image.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->id(), 0),
+                          uint16_t(image.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0),
         nullptr));
-    if (!reply || reply->size < bytes)
-        return false;
-    layout_.copyRows(shm_->data(), stride, image.height(), image, 0);
-    return true;
+    const bool ok = reply && reply->size >= bytes;
+    if (ok)
+        layout_.copyRows(segment->data(), stride, image.height(), image, 0);
+    pool_->giveBack(std::move(segment));
+    return ok;
 }
 
-bool RootGrabber::ensureSegment(QSize root) {
-    // One segment holds the whole root, and so any part of it. A segment an
-    // earlier snapshot still holds is left to it.
+std::unique_ptr<ShmSegment> RootGrabber::takeSegment(QSize root) {
+    // A segment holds the whole root, and so any part of it.
     const size_t bytes = size_t(layout_.stride(root.width())) * size_t(root.height());
-    if (shm_ && shm_->size() == bytes && shm_.use_count() == 1)
-        return true;
-    shm_.reset();
-    shm_ = ShmSegment::create(display_->connection(), bytes);
-    if (!shm_) {
-        // The server cannot share memory with us: GetImage from now on.
-        useShm_ = false;
-        return false;
-    }
-    return true;
+    // A spare is warmed by the server drawing the root into it: the server's
+    // own first touch of a segment's pages is what makes a new segment slow
+    // (60-70 ms at 4K). It draws a band at a time, each waited for, so that the
+    // other programs on the display (a game among them) are never held up for
+    // longer than an ordinary grab holds them.
+    const auto warm = [display = display_, root, stride = layout_.stride(root.width())](ShmSegment& spare) {
+        xcb_connection_t* c = display->connection();
+        constexpr int kBandRows = 256;
+        for (int y = 0; y < root.height(); y += kBandRows) {
+            const int rows = std::min(kBandRows, root.height() - y);
+            std::free(xcb_shm_get_image_reply(
+                c,
+                xcb_shm_get_image(c, display->root(), 0, int16_t(y), uint16_t(root.width()), uint16_t(rows), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, spare.id(), uint32_t(size_t(stride) * size_t(y))),
+                nullptr));
+        }
+    };
+    std::unique_ptr<ShmSegment> segment = pool_->take(bytes, warm);
+    if (!segment)
+        useShm_ = false;  // the server cannot share memory with us: GetImage from now on
+    else
+        lastSegment_ = segment->id();
+    return segment;
 }
-
-namespace {
-// What an image made over a segment holds: the connection the segment is
-// attached on, and the segment (released first, being declared last).
-struct SegmentLease {
-    std::shared_ptr<X11Display> display;
-    std::shared_ptr<ShmSegment> segment;
-};
-void releaseLease(void* lease) {
-    delete static_cast<SegmentLease*>(lease);
-}
-}  // namespace
 
 QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
     const QSize size = part.size();
     const qsizetype stride = layout_.stride(size.width());
-    if (!useShm_ || !layout_.isHostRgb32() || stride != qsizetype(size.width()) * 4 || !ensureSegment(root))
+    if (!useShm_ || !layout_.isHostRgb32() || stride != qsizetype(size.width()) * 4)
+        return {};
+    std::unique_ptr<ShmSegment> segment = takeSegment(root);
+    if (!segment)
         return {};
     const size_t bytes = size_t(stride) * size_t(size.height());
     xcb_connection_t* c = display_->connection();
     auto reply = xcbReply(xcb_shm_get_image_reply(
         c,
         xcb_shm_get_image(c, display_->root(), int16_t(part.x()), int16_t(part.y()), uint16_t(size.width()),
-                          uint16_t(size.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, shm_->id(), 0),
+                          uint16_t(size.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment->id(), 0),
         nullptr));
-    if (!reply || reply->size < bytes)
+    if (!reply || reply->size < bytes) {
+        pool_->giveBack(std::move(segment));
         return {};
+    }
     // The fourth byte is 0x00 on the bare background: opaque, as Format_RGB32 must be.
-    auto* words = reinterpret_cast<uint32_t*>(shm_->data());
+    auto* words = reinterpret_cast<uint32_t*>(segment->data());
     const size_t count = bytes / 4;
     for (size_t i = 0; i < count; ++i)
         words[i] |= 0xFF000000u;
-    auto* lease = new SegmentLease{display_, shm_};
-    return QImage(shm_->data(), size.width(), size.height(), stride, QImage::Format_RGB32, releaseLease, lease);
+    return pool_->imageOver(std::move(segment), size, stride, QImage::Format_RGB32);
 }
 
 bool RootGrabber::grabPlain(QImage& image, QPoint origin) {

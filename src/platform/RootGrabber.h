@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ShmSegment.h"
+#include "platform/ShmSegmentPool.h"
 #include "platform/X11Display.h"
 #include "platform/XPixelLayout.h"
 
@@ -8,17 +8,18 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
-// The root window grab. One X connection and one shared memory segment for the
-// life of the grabber: attaching a new segment costs far more than the grab, so
-// the segment is made once and again only when the root changes size. Without
-// MIT-SHM (a remote display) plain GetImage requests are used instead.
+// The root window grab. One X connection for the life of the grabber, and its
+// shared memory segments kept in a pool: attaching a new segment costs far
+// more than the grab, so a free one is reused (and made again only when the
+// root changes size). Without MIT-SHM (a remote display) plain GetImage
+// requests are used instead.
 //
 // Where the server's pixels are already 32-bit 0x??RRGGBB words, the image a
 // grab returns is the segment itself (no copy of the whole desktop is made):
-// the image holds the segment while any copy of it lives, and a grab that
-// finds it still held draws into a new segment instead, so an earlier
-// snapshot never changes.
+// the image holds the segment while any copy of it lives, and the next grab
+// draws into another segment, so an earlier snapshot never changes.
 class RootGrabber {
 public:
     explicit RootGrabber(bool allowSharedMemory = true) : allowShm_(allowSharedMemory) {}
@@ -31,10 +32,12 @@ public:
     // has there; a null image when none of `area` is on the root.
     QImage grabPart(const QRect& area);
 
-    // For tests: whether the last grab went through shared memory, and the
-    // server's id of the segment now attached (0 when none).
+    // For tests: whether the last grab went through shared memory, the
+    // server's id of the segment it used (0 when none), and the ids of the
+    // free segments kept for the next grabs.
     bool lastGrabShared() const { return lastShared_; }
-    uint32_t segmentId() const { return shm_ ? shm_->id() : 0; }
+    uint32_t segmentId() const { return lastSegment_; }
+    std::vector<uint32_t> freeSegmentIds() const { return pool_ ? pool_->freeIds() : std::vector<uint32_t>(); }
 
 private:
     QImage grabArea(const std::optional<QRect>& area);
@@ -44,11 +47,12 @@ private:
     bool grabShared(QSize root, QImage& image, QPoint origin);
     bool grabPlain(QImage& image, QPoint origin);
     QImage grabInPlace(QSize root, const QRect& part);
-    bool ensureSegment(QSize root);
+    std::unique_ptr<ShmSegment> takeSegment(QSize root);
 
     bool allowShm_;
     std::shared_ptr<X11Display> display_;
-    std::shared_ptr<ShmSegment> shm_;
+    std::shared_ptr<ShmSegmentPool> pool_;
+    uint32_t lastSegment_ = 0;
     bool useShm_ = false;
     bool lastShared_ = false;
     XPixelLayout layout_;

@@ -1,7 +1,7 @@
 #pragma once
-// The X11 desktop: the root window, origin (0, 0), through one MIT-SHM segment
-// kept for the grabber's life (plain GetImage where the server cannot share
-// memory).
+// The X11 desktop: the root window, origin (0, 0), through MIT-SHM segments
+// kept in a pool for the grabber's life (plain GetImage where the server cannot
+// share memory).
 #include "platform/RootGrabber.h"
 #include "platform/ScreenGrabber.h"
 

@@ -6,6 +6,12 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
 namespace {
 const QSize kRoot(3200, 1080);  // LEFT 1920x1080 at 0,0 and RIGHT 1280x1024 at 1920,0
 
@@ -21,6 +27,10 @@ QString firstDifference(const QImage& a, const QImage& b) {
                 return QStringLiteral("(%1, %2): %3 vs %4").arg(x).arg(y).arg(pa[x], 8, 16).arg(pb[x], 8, 16);
     }
     return {};
+}
+
+bool contains(const std::vector<uint32_t>& ids, uint32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 }  // namespace
 
@@ -95,6 +105,8 @@ private slots:
         QVERIFY(grabber.lastGrabShared());
         QVERIFY(grabber.segmentId() != first);
         QCOMPARE(smaller.pixel(31, 41), qRgb(250, 20, 20));
+        // The segment of the old size is let go, not kept beside the new one.
+        QVERIFY(!contains(grabber.freeSegmentIds(), first));
     }
 
     // A part of the root: the same pixels a whole grab has there, clipped to
@@ -147,12 +159,112 @@ private slots:
         QCOMPARE(held.pixel(700, 500), before);
         QVERIFY(grabber.segmentId() != heldSegment);
 
-        // Once nothing holds it, the newest segment serves the next grab again.
-        const uint32_t newest = grabber.segmentId();
+        // Once nothing holds them, the first one given back serves the next grab.
         held = QImage();
         next = QImage();
         grabber.grab();
-        QCOMPARE(grabber.segmentId(), newest);
+        QCOMPARE(grabber.segmentId(), heldSegment);
+    }
+
+    // However many pictures are held, each keeps its own pixels: every later
+    // grab, of the whole root or of a part, draws into a segment no held
+    // picture uses.
+    void heldPicturesKeepPixels_data() {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QRect>("area");  // null: the whole root
+        QTest::newRow("one held, whole root") << 1 << QRect();
+        QTest::newRow("three held, whole root") << 3 << QRect();
+        QTest::newRow("three held, a part") << 3 << QRect(600, 400, 300, 300);
+    }
+    void heldPicturesKeepPixels() {
+        QFETCH(int, held);
+        QFETCH(QRect, area);
+        const QRect patch(650, 450, 100, 100);
+        const QPoint spot = area.isNull() ? QPoint(700, 500) : QPoint(700, 500) - area.topLeft();
+        RootGrabber grabber;
+        std::vector<std::unique_ptr<ColourWindows>> layers;  // one more window on top for each grab
+        std::vector<QImage> pictures;
+        std::vector<QRgb> colours;
+        std::set<uint32_t> segments;
+        for (int i = 0; i <= held; ++i) {
+            const QColor colour = QColor::fromHsv(40 + i * 80, 220, 230);
+            layers.push_back(std::make_unique<ColourWindows>());
+            layers.back()->add(patch, colour);
+            QVERIFY(layers.back()->waitShown());
+            pictures.push_back(area.isNull() ? grabber.grab() : grabber.grabPart(area));
+            colours.push_back(colour.rgb());
+            QVERIFY(grabber.lastGrabShared());
+            QVERIFY2(segments.insert(grabber.segmentId()).second, "a held picture's segment was grabbed into");
+        }
+        for (size_t i = 0; i < pictures.size(); ++i)
+            QCOMPARE(pictures[i].pixel(spot), colours[i]);
+    }
+
+    // While a picture is held, a spare segment is made and warmed for the next
+    // press, which then grabs into it rather than making one in its path.
+    void spareReadyWhileHeld() {
+        RootGrabber grabber;
+        const QImage held = grabber.grab();
+        const uint32_t heldSegment = grabber.segmentId();
+        QVERIFY(TestSupport::waitFor([&] { return !grabber.freeSegmentIds().empty(); }, 5000));
+        const uint32_t spare = grabber.freeSegmentIds().front();
+        QVERIFY(spare != heldSegment);
+        const QImage next = grabber.grab();
+        QCOMPARE(grabber.segmentId(), spare);
+        const QString diff = firstDifference(next, TestSupport::grabRootDirect());
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(held.pixel(31, 41), qRgb(250, 20, 20));
+    }
+
+    // A picture let go gives its segment back: the next grab uses it rather
+    // than attaching a new one. Of the segments held, no more than
+    // ShmSegmentPool::kMaxFree stay attached once their pictures are let go,
+    // in whatever order and on whatever thread (the save worker's, in the
+    // program).
+    void segmentsGivenBack_data() {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<bool>("newestFirst");
+        QTest::addColumn<bool>("onWorker");
+        QTest::newRow("one") << 1 << false << false;
+        QTest::newRow("three, oldest let go first") << 3 << false << false;
+        QTest::newRow("three, newest let go first") << 3 << true << false;
+        QTest::newRow("three, let go on a worker thread") << 3 << false << true;
+    }
+    void segmentsGivenBack() {
+        QFETCH(int, held);
+        QFETCH(bool, newestFirst);
+        QFETCH(bool, onWorker);
+        RootGrabber grabber;
+        std::vector<QImage> pictures;
+        std::set<uint32_t> segments;
+        for (int i = 0; i < held; ++i) {
+            pictures.push_back(grabber.grab());
+            segments.insert(grabber.segmentId());
+        }
+        QCOMPARE(int(segments.size()), held);
+        for (const uint32_t spare : grabber.freeSegmentIds())
+            QVERIFY2(!segments.count(spare), "a held picture's segment is listed as free");
+        if (newestFirst)
+            std::reverse(pictures.begin(), pictures.end());
+        const auto letGo = [](std::vector<QImage>& all) {
+            for (QImage& picture : all)
+                picture = QImage();
+        };
+        if (onWorker)
+            std::thread([&] { letGo(pictures); }).join();
+        else
+            letGo(pictures);
+
+        // A segment grabbed into before is kept rather than a spare made meanwhile.
+        const std::vector<uint32_t> kept = grabber.freeSegmentIds();
+        QCOMPARE(kept.size(), ShmSegmentPool::kMaxFree);
+        for (const uint32_t id : kept)
+            QVERIFY(segments.count(id));
+        const QImage next = grabber.grab();
+        QCOMPARE(grabber.segmentId(), kept.front());
+        QCOMPARE(next.pixel(31, 41), qRgb(250, 20, 20));
+        QVERIFY(grabber.freeSegmentIds().size() <= ShmSegmentPool::kMaxFree);
+        QVERIFY(!contains(grabber.freeSegmentIds(), kept.front()));
     }
 
     void cleanupTestCase() { windows.clear(); }

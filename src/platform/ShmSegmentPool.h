@@ -1,0 +1,61 @@
+#pragma once
+#include "platform/ShmSegment.h"
+#include "platform/X11Display.h"
+
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The shared memory segments of one X connection, so that a grab's picture can
+// be the segment the server drew into (no copy of the whole desktop) while the
+// next grab still finds a segment ready for it.
+//
+// A grab takes a free segment, or makes one when every segment is held by a
+// picture still waiting to be saved. Making one in the grab's path is slow (the
+// server's first touch of 33 MB at 4K takes 60-70 ms), so when a grab leaves no
+// free segment and is given a way to warm one, a spare is made at once on a
+// thread of its own and warmed. A picture gives its segment back when its last
+// copy goes, which may be on any thread. At most kMaxFree free segments stay
+// attached; one already grabbed into is kept rather than a spare not yet used,
+// as this process draws into it again without first touching its pages.
+class ShmSegmentPool : public std::enable_shared_from_this<ShmSegmentPool> {
+public:
+    // How many free segments are kept between grabs.
+    static constexpr size_t kMaxFree = 1;
+
+    // Fills a new spare once, so that its pages exist before a grab needs it.
+    using Warm = std::function<void(ShmSegment&)>;
+    explicit ShmSegmentPool(std::shared_ptr<X11Display> display) : display_(std::move(display)) {}
+    ~ShmSegmentPool();
+    ShmSegmentPool(const ShmSegmentPool&) = delete;
+    ShmSegmentPool& operator=(const ShmSegmentPool&) = delete;
+
+    // A segment of `bytes` for one grab: a free one, else a new one. Free
+    // segments of another size (the root changed size) are let go. Nullptr
+    // when the server cannot share memory with us.
+    std::unique_ptr<ShmSegment> take(size_t bytes, const Warm& warm = {});
+    // A segment back from a grab (kept or let go, see above).
+    void giveBack(std::unique_ptr<ShmSegment> segment);
+    // An image over the segment's first bytes that gives the segment back when
+    // its last copy goes.
+    QImage imageOver(std::unique_ptr<ShmSegment> segment, QSize size, qsizetype stride, QImage::Format format);
+
+    // For tests: the server's ids of the free segments.
+    std::vector<uint32_t> freeIds() const;
+
+private:
+    void makeSpare(size_t bytes, Warm warm);
+    void spareDone();
+    void keep(std::unique_ptr<ShmSegment> segment, bool untouched);
+    const std::shared_ptr<X11Display> display_;
+    std::thread spareMaker_;
+    bool makingSpare_ = false;  // under mutex_
+    mutable std::mutex mutex_;
+    size_t bytes_ = 0;  // the size the latest grab asked for
+    std::vector<std::unique_ptr<ShmSegment>> free_;
+    std::vector<uint32_t> untouchedSpares_;  // free spares this process has not yet drawn into
+};
