@@ -1,12 +1,15 @@
 // The root window grab on the two-monitor test display.
 #include "platform/ColourWindow.h"
 #include "platform/RootGrabber.h"
+#include "platform/ShmSegmentPool.h"
+#include "platform/X11Display.h"
 #include "platform/X11ScreenGrabber.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <thread>
@@ -216,11 +219,11 @@ private slots:
         QCOMPARE(held.pixel(31, 41), qRgb(250, 20, 20));
     }
 
-    // A picture let go gives its segment back: the next grab uses it rather
-    // than attaching a new one. Of the segments held, no more than
-    // ShmSegmentPool::kMaxFree stay attached once their pictures are let go,
-    // in whatever order and on whatever thread (the save worker's, in the
-    // program).
+    // A picture let go gives its segment back: the next grab uses one drawn
+    // into before rather than attaching a new one. Of the segments held, no
+    // more than ShmSegmentPool::kMaxFree stay attached once their pictures are
+    // let go (those drawn into before the spare), in whatever order and on
+    // whatever thread (the save worker's, in the program).
     void segmentsGivenBack_data() {
         QTest::addColumn<int>("held");
         QTest::addColumn<bool>("newestFirst");
@@ -242,6 +245,8 @@ private slots:
             segments.insert(grabber.segmentId());
         }
         QCOMPARE(int(segments.size()), held);
+        // The spare made for the next press is ready.
+        QVERIFY(TestSupport::waitFor([&] { return grabber.freeSegmentIds().size() == 1; }, 5000));
         for (const uint32_t spare : grabber.freeSegmentIds())
             QVERIFY2(!segments.count(spare), "a held picture's segment is listed as free");
         if (newestFirst)
@@ -255,16 +260,43 @@ private slots:
         else
             letGo(pictures);
 
-        // A segment grabbed into before is kept rather than a spare made meanwhile.
+        // Segments grabbed into before are kept rather than a spare made meanwhile.
         const std::vector<uint32_t> kept = grabber.freeSegmentIds();
-        QCOMPARE(kept.size(), ShmSegmentPool::kMaxFree);
-        for (const uint32_t id : kept)
-            QVERIFY(segments.count(id));
+        QCOMPARE(kept.size(), std::min<size_t>(ShmSegmentPool::kMaxFree, size_t(held) + 1));
+        const auto drawnInto = std::count_if(kept.begin(), kept.end(), [&](uint32_t id) { return segments.count(id); });
+        QCOMPARE(size_t(drawnInto), std::min<size_t>(kept.size(), size_t(held)));
         const QImage next = grabber.grab();
-        QCOMPARE(grabber.segmentId(), kept.front());
+        QVERIFY(segments.count(grabber.segmentId()));
         QCOMPARE(next.pixel(31, 41), qRgb(250, 20, 20));
         QVERIFY(grabber.freeSegmentIds().size() <= ShmSegmentPool::kMaxFree);
-        QVERIFY(!contains(grabber.freeSegmentIds(), kept.front()));
+        QVERIFY(!contains(grabber.freeSegmentIds(), grabber.segmentId()));
+    }
+
+    // The spare stays for captures soon after one another, so that each does
+    // not warm a new one; once no grab has come for the pool's keeping time,
+    // only the segment drawn into stays attached.
+    void spareLetGoWhenIdle_data() {
+        QTest::addColumn<int>("keepMs");
+        QTest::addColumn<int>("keptAfterIdle");
+        QTest::newRow("kept a while") << 60'000 << 2;
+        QTest::newRow("let go when idle") << 200 << 1;
+    }
+    void spareLetGoWhenIdle() {
+        QFETCH(int, keepMs);
+        QFETCH(int, keptAfterIdle);
+        auto display = std::make_shared<X11Display>();
+        QVERIFY(display->ok());
+        auto pool = std::make_shared<ShmSegmentPool>(display, std::chrono::milliseconds(keepMs));
+        const size_t bytes = size_t(kRoot.width()) * 4 * size_t(kRoot.height());
+        std::unique_ptr<ShmSegment> drawnInto = pool->take(bytes, [](ShmSegment& spare) { spare.data()[0] = 1; });
+        QVERIFY(drawnInto);
+        const uint32_t drawnId = drawnInto->id();
+        QVERIFY(TestSupport::waitFor([&] { return pool->freeIds().size() == 1; }, 5000));
+        pool->giveBack(std::move(drawnInto));
+        QCOMPARE(pool->freeIds().size(), size_t(2));
+        QTest::qWait(800);
+        QVERIFY(TestSupport::waitFor([&] { return int(pool->freeIds().size()) == keptAfterIdle; }, 5000));
+        QVERIFY(contains(pool->freeIds(), drawnId));
     }
 
     void cleanupTestCase() { windows.clear(); }
