@@ -31,7 +31,10 @@ QImage RootGrabber::grabArea(const std::optional<QRect>& area) {
     const QRect part = area ? area->intersected(root) : root;
     if (part.isEmpty())
         return {};
-    if (QImage inPlace = grabInPlace(*size, part); !inPlace.isNull()) {
+    // Only a picture of the whole root is the segment itself: a part (a fixed
+    // rectangle) is copied out, so that a small picture waiting to be saved
+    // does not hold a segment of the whole root.
+    if (QImage inPlace = part == root ? grabInPlace(*size, part) : QImage(); !inPlace.isNull()) {
         lastShared_ = true;
         return inPlace;
     }
@@ -95,7 +98,7 @@ XPixelLayout RootGrabber::rootLayout() const {
 bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
     if (!useShm_)
         return false;
-    std::unique_ptr<ShmSegment> segment = takeSegment(root);
+    std::unique_ptr<ShmSegment> segment = takeSegment(root, false);
     if (!segment)
         return false;
     xcb_connection_t* c = display_->connection();
@@ -113,7 +116,7 @@ bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
     return ok;
 }
 
-std::unique_ptr<ShmSegment> RootGrabber::takeSegment(QSize root) {
+std::unique_ptr<ShmSegment> RootGrabber::takeSegment(QSize root, bool heldByPicture) {
     // A segment holds the whole root, and so any part of it.
     const size_t bytes = size_t(layout_.stride(root.width())) * size_t(root.height());
     // A spare is warmed by the server drawing the root into it: the server's
@@ -133,7 +136,8 @@ std::unique_ptr<ShmSegment> RootGrabber::takeSegment(QSize root) {
                 nullptr));
         }
     };
-    std::unique_ptr<ShmSegment> segment = pool_->take(bytes, warm);
+    // A segment given back right after the grab leaves the next one free: no spare.
+    std::unique_ptr<ShmSegment> segment = pool_->take(bytes, heldByPicture ? ShmSegmentPool::Warm(warm) : ShmSegmentPool::Warm());
     if (!segment)
         useShm_ = false;  // the server cannot share memory with us: GetImage from now on
     else
@@ -146,7 +150,7 @@ QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
     const qsizetype stride = layout_.stride(size.width());
     if (!useShm_ || !layout_.isHostRgb32() || stride != qsizetype(size.width()) * 4)
         return {};
-    std::unique_ptr<ShmSegment> segment = takeSegment(root);
+    std::unique_ptr<ShmSegment> segment = takeSegment(root, true);
     if (!segment)
         return {};
     const size_t bytes = size_t(stride) * size_t(size.height());

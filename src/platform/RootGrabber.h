@@ -17,9 +17,10 @@
 // requests are used instead.
 //
 // Where the server's pixels are already 32-bit 0x??RRGGBB words, the image a
-// grab returns is the segment itself (no copy of the whole desktop is made):
-// the image holds the segment while any copy of it lives, and the next grab
-// draws into another segment, so an earlier snapshot never changes.
+// grab of the whole root returns is the segment itself (no copy of the whole
+// desktop is made): the image holds the segment while any copy of it lives,
+// and the next grab draws into another segment, so an earlier snapshot never
+// changes. A part is copied out, and its segment is free again at once.
 class RootGrabber {
 public:
     explicit RootGrabber(bool allowSharedMemory = true) : allowShm_(allowSharedMemory) {}
@@ -47,7 +48,9 @@ private:
     bool grabShared(QSize root, QImage& image, QPoint origin);
     bool grabPlain(QImage& image, QPoint origin);
     QImage grabInPlace(QSize root, const QRect& part);
-    std::unique_ptr<ShmSegment> takeSegment(QSize root);
+    // A segment for one grab; `heldByPicture`: the picture will be the segment
+    // (a spare is then warmed for the next grab).
+    std::unique_ptr<ShmSegment> takeSegment(QSize root, bool heldByPicture);
 
     bool allowShm_;
     std::shared_ptr<X11Display> display_;

@@ -171,7 +171,7 @@ private slots:
 
     // However many pictures are held, each keeps its own pixels: every later
     // grab, of the whole root or of a part, draws into a segment no held
-    // picture uses.
+    // picture uses (a part holds none).
     void heldPicturesKeepPixels_data() {
         QTest::addColumn<int>("held");
         QTest::addColumn<QRect>("area");  // null: the whole root
@@ -197,10 +197,22 @@ private slots:
             pictures.push_back(area.isNull() ? grabber.grab() : grabber.grabPart(area));
             colours.push_back(colour.rgb());
             QVERIFY(grabber.lastGrabShared());
-            QVERIFY2(segments.insert(grabber.segmentId()).second, "a held picture's segment was grabbed into");
+            // A whole-root picture is its segment: no later grab may draw into it.
+            if (area.isNull())
+                QVERIFY2(segments.insert(grabber.segmentId()).second, "a held picture's segment was grabbed into");
         }
         for (size_t i = 0; i < pictures.size(); ++i)
             QCOMPARE(pictures[i].pixel(spot), colours[i]);
+    }
+
+    // A part (a fixed rectangle) held while it waits to be saved holds no
+    // segment of the whole root: it is copied out and its segment is free at once.
+    void partHoldsNoSegment() {
+        RootGrabber grabber;
+        const QImage part = grabber.grabPart(QRect(20, 30, 300, 200));
+        QVERIFY(grabber.lastGrabShared());
+        QVERIFY(contains(grabber.freeSegmentIds(), grabber.segmentId()));
+        QCOMPARE(part.pixel(31 - 20, 41 - 30), qRgb(250, 20, 20));
     }
 
     // While a picture is held, a spare segment is made and warmed for the next
