@@ -259,21 +259,19 @@ void RegionPicker::showEvent(QShowEvent* e) {
 bool RegionPicker::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     // The pointer in native pixels, as the X server reported it. Qt's mouse
     // events (the fallback in the picture widget) are rounded to scaled pixels.
-    if (eventType == "xcb_generic_event_t") {
-        if (const auto ev = NativePointer::decode(message, winId())) {
-            const QImage& picture = picture_->picture();
-            const QPoint pos(std::clamp(ev->root.x() - desktop_.x(), 0, std::max(0, picture.width() - 1)),
-                             std::clamp(ev->root.y() - desktop_.y(), 0, std::max(0, picture.height() - 1)));
-            if (ev->kind == NativePointer::Event::Motion)
-                pictureMouseMove(pos);
-            else if (ev->kind == NativePointer::Event::Release)
-                pictureMouseUp(ev->button == 1   ? Qt::LeftButton
-                              : ev->button == 2 ? Qt::MiddleButton
-                              : ev->button == 3 ? Qt::RightButton
-                                                : Qt::NoButton,
-                              pos);
-            return true;
-        }
+    if (const auto ev = NativePointer::decode(eventType, message, winId())) {
+        const QImage& picture = picture_->picture();
+        const QPoint pos(std::clamp(ev->root.x() - desktop_.x(), 0, std::max(0, picture.width() - 1)),
+                         std::clamp(ev->root.y() - desktop_.y(), 0, std::max(0, picture.height() - 1)));
+        if (ev->kind == NativePointer::Event::Motion)
+            pictureMouseMove(pos);
+        else if (ev->kind == NativePointer::Event::Release)
+            pictureMouseUp(ev->button == 1   ? Qt::LeftButton
+                          : ev->button == 2 ? Qt::MiddleButton
+                          : ev->button == 3 ? Qt::RightButton
+                                            : Qt::NoButton,
+                          pos);
+        return true;
     }
     return QWidget::nativeEvent(eventType, message, result);
 }

@@ -61,7 +61,9 @@ std::optional<NativePointer::Event> decodeXi2(const uint8_t* e, xcb_window_t win
 
 namespace NativePointer {
 
-std::optional<Event> decode(const void* message, WId window) {
+std::optional<Event> decode(const QByteArray& eventType, const void* message, WId window) {
+    if (eventType != "xcb_generic_event_t")
+        return std::nullopt;
     const auto* generic = static_cast<const xcb_generic_event_t*>(message);
     const auto* bytes = static_cast<const uint8_t*>(message);
     const auto w = xcb_window_t(window);

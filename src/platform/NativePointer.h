@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QPoint>
 #include <QWidget>
 
@@ -15,9 +16,10 @@ struct Event {
     QPoint root;     // position on the virtual desktop
 };
 
-// Decodes `message` (an xcb event as handed to QWidget::nativeEvent) when it is
-// a core or XInput 2 pointer event reported for `window`, a top-level window
-// placed at the desktop's origin; nullopt otherwise.
-std::optional<Event> decode(const void* message, WId window);
+// Decodes `message` (as handed to QWidget::nativeEvent with `eventType`) when it
+// is an xcb core or XInput 2 pointer event reported for `window`, a top-level
+// window placed at the desktop's origin; nullopt otherwise (another platform's
+// event among them).
+std::optional<Event> decode(const QByteArray& eventType, const void* message, WId window);
 
 }  // namespace NativePointer
