@@ -23,7 +23,7 @@ void ShmSegmentPool::makeSpare(size_t bytes, Warm warm) {
         std::unique_ptr<ShmSegment> spare = ShmSegment::create(display_->connection(), bytes);
         if (spare) {
             warm(*spare);
-            keep(std::move(spare), true);
+            keep(std::move(spare), false);
         }
         spareDone();
     });
@@ -34,10 +34,6 @@ void ShmSegmentPool::spareDone() {
     makingSpare_ = false;
 }
 
-bool ShmSegmentPool::untouched(uint32_t id) const {
-    return std::find(untouchedSpares_.begin(), untouchedSpares_.end(), id) != untouchedSpares_.end();
-}
-
 std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes, const Warm& warm) {
     std::unique_ptr<ShmSegment> segment;
     std::vector<std::unique_ptr<ShmSegment>> stale;  // let go outside the lock
@@ -46,22 +42,13 @@ std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes, const Warm& warm)
         std::lock_guard lock(mutex_);
         bytes_ = bytes;
         lastTake_ = Clock::now();
-        for (auto it = free_.begin(); it != free_.end();) {
-            if ((*it)->size() != bytes) {
-                std::erase(untouchedSpares_, (*it)->id());
-                stale.push_back(std::move(*it));
-                it = free_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        for (FreeSegment& f : free_)
+            if (f.segment->size() != bytes)
+                stale.push_back(std::move(f.segment));
+        std::erase_if(free_, [](const FreeSegment& f) { return !f.segment; });
         if (!free_.empty()) {
-            const auto drawnInto =
-                std::find_if(free_.begin(), free_.end(), [&](const auto& s) { return !untouched(s->id()); });
-            const auto chosen = drawnInto != free_.end() ? drawnInto : free_.begin();
-            segment = std::move(*chosen);
-            free_.erase(chosen);
-            std::erase(untouchedSpares_, segment->id());
+            segment = std::move(free_.front().segment);  // one drawn into, if any
+            free_.erase(free_.begin());
         }
         spareWanted = warm && free_.empty() && !makingSpare_;
         if (spareWanted)
@@ -81,29 +68,27 @@ std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes, const Warm& warm)
 }
 
 void ShmSegmentPool::giveBack(std::unique_ptr<ShmSegment> segment) {
-    keep(std::move(segment), false);
+    keep(std::move(segment), true);
 }
 
-void ShmSegmentPool::keep(std::unique_ptr<ShmSegment> segment, bool untouchedSpare) {
+void ShmSegmentPool::keep(std::unique_ptr<ShmSegment> segment, bool drawnInto) {
     std::unique_ptr<ShmSegment> letGo;  // detached outside the lock
     std::lock_guard lock(mutex_);
     if (segment->size() != bytes_ || stopping_) {
         letGo = std::move(segment);
-    } else if (free_.size() < kMaxFree) {
-        free_.push_back(std::move(segment));
-    } else if (!untouchedSpare && !untouchedSpares_.empty()) {
+    } else if (free_.size() < kMaxFree || (drawnInto && !free_.back().drawnInto)) {
         // A segment this process has drawn into already is the faster one to
-        // grab into again: it takes the place of a spare not yet used.
-        auto spare = std::find_if(free_.begin(), free_.end(),
-                                  [&](const auto& s) { return s->id() == untouchedSpares_.back(); });
-        letGo = std::exchange(*spare, std::move(segment));
+        // grab into again: it may take the place of a spare not yet used, and
+        // goes after the others drawn into (the first given back is the next taken).
+        if (free_.size() == kMaxFree) {
+            letGo = std::move(free_.back().segment);
+            free_.pop_back();
+        }
+        const auto spares = std::find_if(free_.begin(), free_.end(), [](const FreeSegment& f) { return !f.drawnInto; });
+        free_.insert(drawnInto ? spares : free_.end(), FreeSegment{std::move(segment), drawnInto});
     } else {
         letGo = std::move(segment);
     }
-    if (untouchedSpare && !letGo)
-        untouchedSpares_.push_back(free_.back()->id());
-    if (letGo)
-        std::erase(untouchedSpares_, letGo->id());
     if (free_.size() > 1 && !trimmer_.joinable() && !stopping_)
         trimmer_ = std::thread([this] { trimWhenIdle(); });
     wake_.notify_all();
@@ -121,12 +106,10 @@ void ShmSegmentPool::trimWhenIdle() {
             wake_.wait_until(lock, due);
             continue;
         }
-        // No grab for a while: one free segment stays, one drawn into if any.
-        std::stable_partition(free_.begin(), free_.end(), [&](const auto& s) { return !untouched(s->id()); });
+        // No grab for a while: only the first stays (one drawn into, if any).
         std::vector<std::unique_ptr<ShmSegment>> letGo;
         while (free_.size() > 1) {
-            std::erase(untouchedSpares_, free_.back()->id());
-            letGo.push_back(std::move(free_.back()));
+            letGo.push_back(std::move(free_.back().segment));
             free_.pop_back();
         }
         lock.unlock();
@@ -161,7 +144,7 @@ QImage ShmSegmentPool::imageOver(std::unique_ptr<ShmSegment> segment, QSize size
 std::vector<uint32_t> ShmSegmentPool::freeIds() const {
     std::lock_guard lock(mutex_);
     std::vector<uint32_t> ids;
-    for (const auto& segment : free_)
-        ids.push_back(segment->id());
+    for (const FreeSegment& f : free_)
+        ids.push_back(f.segment->id());
     return ids;
 }

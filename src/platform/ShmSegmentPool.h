@@ -60,8 +60,8 @@ private:
     using Clock = std::chrono::steady_clock;
     void makeSpare(size_t bytes, Warm warm);
     void spareDone();
-    void keep(std::unique_ptr<ShmSegment> segment, bool untouchedSpare);
-    bool untouched(uint32_t id) const;  // under mutex_
+    // `drawnInto`: by this process (a grab's), not a spare only the server has filled.
+    void keep(std::unique_ptr<ShmSegment> segment, bool drawnInto);
     void trimWhenIdle();
     const std::shared_ptr<X11Display> display_;
     const std::chrono::milliseconds spareKeptFor_;
@@ -73,6 +73,9 @@ private:
     mutable std::mutex mutex_;
     size_t bytes_ = 0;  // the size the latest grab asked for
     Clock::time_point lastTake_;
-    std::vector<std::unique_ptr<ShmSegment>> free_;
-    std::vector<uint32_t> untouchedSpares_;  // free spares this process has not yet drawn into
+    struct FreeSegment {
+        std::unique_ptr<ShmSegment> segment;
+        bool drawnInto = false;
+    };
+    std::vector<FreeSegment> free_;  // those drawn into first
 };
