@@ -8,8 +8,10 @@ build_pkgs=(g++ cmake ninja-build pkg-config ccache qt6-base-dev qt6-base-privat
   libpng-dev libjpeg62-turbo-dev zlib1g-dev libdeflate-dev libpulse-dev libmpg123-dev libcanberra-dev librsvg2-bin)
 # libdeflate0: the PNG encoder's deflate at run time (libdeflate-dev pulls it
 # in on a build machine; the Debian package depends on it).
+# The private session (test-session.sh) needs xrandr (x11-xserver-utils) and
+# xprop (x11-utils) besides the X server, openbox and the audio server.
 run_pkgs=(libdeflate0 libcanberra-pulse sound-theme-freedesktop fonts-ipafont-gothic fonts-noto-cjk xvfb xauth openbox
-  x11-xserver-utils pulseaudio)
+  x11-xserver-utils x11-utils pulseaudio)
 test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0-bin pulseaudio-utils
   pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
 # The Wayland pieces: the protocol code generator, the protocols, PipeWire.
@@ -20,9 +22,10 @@ wayland_build_pkgs=(libwayland-dev wayland-protocols libpipewire-0.3-dev)
 wayland_pkgs=(sway swaybg grim xwayland pipewire pipewire-bin wireplumber xdg-desktop-portal
   xdg-desktop-portal-wlr dbus-user-session libglib2.0-bin python3-dbus python3-gi
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire procps xdotool)
+# The benchmark programs are built by the test command too, so that they keep
+# building; the burst probe presses the hotkey itself, through XTEST.
+bench_build_pkgs=(libxcb-xtest0-dev)
 bench_pkgs=(scrot maim imagemagick inotify-tools xrestop)
-# The burst probe presses the hotkey itself, through XTEST, timed to the microsecond.
-bench_pkgs+=(libxcb-xtest0-dev)
 # Making the Debian package and checking it (the package test does both).
 package_pkgs=(dpkg-dev file binutils man-db lintian appstream desktop-file-utils)
 # libFuzzer and the sanitizer runtimes come with clang.
@@ -30,9 +33,9 @@ fuzz_pkgs=(clang libclang-rt-dev)
 
 want=("${build_pkgs[@]}" "${wayland_build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in
-  test) want+=("${test_pkgs[@]}" "${wayland_pkgs[@]}" "${package_pkgs[@]}") ;;
+  test) want+=("${test_pkgs[@]}" "${bench_build_pkgs[@]}" "${wayland_pkgs[@]}" "${package_pkgs[@]}") ;;
   wayland) want+=("${wayland_pkgs[@]}") ;;
-  bench) want+=("${test_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  bench) want+=("${test_pkgs[@]}" "${bench_build_pkgs[@]}" "${bench_pkgs[@]}") ;;
   fuzz) want+=("${test_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   package) want+=("${package_pkgs[@]}") ;;
 esac
