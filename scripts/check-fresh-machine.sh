@@ -12,6 +12,9 @@
 # a tarball in /var/tmp (remade after 7 days, or with FRESH_ROOT=1); each check
 # unpacks it anew into a folder of its own and removes it afterwards.
 # Uncommitted changes are not part of the check: commit first.
+# FRESH_CCACHE=DIR lends the check a compiler cache (ccache's folder, e.g.
+# ~/.cache/ccache) to save the full build's time: the root still gets only the
+# packages the command installs, and CMake still configures from nothing.
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "run as root (it makes a chroot)" >&2; exit 2; }
 what=${1:-test}
@@ -52,6 +55,12 @@ mount_in --bind /dev/pts "$root/dev/pts"
 mount_in -t tmpfs tmpfs "$root/dev/shm"
 mount_in -t tmpfs tmpfs "$root/tmp"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+cache_env=()
+if [ -n "${FRESH_CCACHE:-}" ]; then
+  mkdir -p "$root/var/cache/ccache"
+  mount_in --bind "$FRESH_CCACHE" "$root/var/cache/ccache"
+  cache_env=(CCACHE_DIR=/var/cache/ccache)
+fi
 
 # The run command does not end by itself: it passes once the main window
 # (X class "TForm1") is mapped on the private display it made, and is then
@@ -88,7 +97,7 @@ else
   command=(bash -c "$run_check")
 fi
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/root LANG=C.UTF-8 CI=true /bin/bash -c 'cd /src && exec "$@"' bash "${command[@]}"
+  HOME=/root LANG=C.UTF-8 CI=true "${cache_env[@]}" /bin/bash -c 'cd /src && exec "$@"' bash "${command[@]}"
 rc=$?
 set -e
 echo "fresh Debian 12: scripts/$what.sh exited $rc after $(( $(date +%s) - start )) s"
