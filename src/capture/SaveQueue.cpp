@@ -132,12 +132,17 @@ void SaveQueue::work() {
         {
             std::lock_guard lock(mutex_);
             finished_.push_back(std::move(done));
+        }
+        // Told before the save counts as finished: whoever waits for the
+        // queue to be idle finds every save announced.
+        if (notify_)
+            notify_();
+        {
+            std::lock_guard lock(mutex_);
             writing_.clear();
             pendingBytes_ -= job.bytes;
             --pendingCount_;
         }
         changed_.notify_all();
-        if (notify_)
-            notify_();
     }
 }

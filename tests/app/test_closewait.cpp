@@ -49,6 +49,14 @@ public:
         }
         return !stopped_.isEmpty();
     }
+    // A stopped thread that the process's end has killed waits for us, its
+    // tracer, to take note; until then the process cannot end.
+    void reapEnded() {
+        for (const pid_t thread : std::as_const(stopped_)) {
+            int status = 0;
+            ::waitpid(thread, &status, __WALL | WNOHANG);
+        }
+    }
     void resume() {
         for (const pid_t thread : std::as_const(stopped_))
             ::ptrace(PTRACE_DETACH, thread, nullptr, nullptr);
@@ -74,11 +82,14 @@ class TestCloseWait : public QObject {
 private slots:
     void stalledFolderAtTheClose_data() {
         QTest::addColumn<bool>("bySignal");
-        QTest::newRow("window closed (Alt+F4)") << false;
-        QTest::newRow("SIGTERM (logout)") << true;
+        QTest::addColumn<bool>("giveUp");  // the user ends without the stalled file
+        QTest::newRow("window closed (Alt+F4)") << false << false;
+        QTest::newRow("SIGTERM (logout)") << true << false;
+        QTest::newRow("SIGTERM, then 保存せずに終了") << true << true;
     }
     void stalledFolderAtTheClose() {
         QFETCH(bool, bySignal);
+        QFETCH(bool, giveUp);
         TestSupport::FakeInstall install;
         const QString images = install.makeFolder(QStringLiteral("images"));
         install.writeSettingsLines({QStringLiteral("Folder=") + images, QStringLiteral("PNGorJPGNumber=0")});
@@ -108,8 +119,10 @@ private slots:
         }
 
         // The wait shows itself within a few seconds.
-        QVERIFY2(TestSupport::waitFor([] { return !visibleWindows({QStringLiteral("--name"), QStringLiteral("保存中")}).isEmpty(); },
-                                      8000),
+        QStringList waitWindow;
+        QVERIFY2(TestSupport::waitFor(
+                     [&] { return !(waitWindow = visibleWindows({QStringLiteral("--name"), QStringLiteral("保存中")})).isEmpty(); },
+                     8000),
                  "no window tells which files are still being written");
         QVERIFY(sinceClose.elapsed() >= 1500);  // not for a close that is over at once
         QCOMPARE(program.state(), QProcess::Running);
@@ -133,6 +146,36 @@ private slots:
         next.terminate();
         QVERIFY(next.waitForFinished(20000));
         QCOMPARE(next.exitCode(), 0);
+
+        if (giveUp) {
+            // The button at the window's lower right corner.
+            QByteArray geometry;
+            TestSupport::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), waitWindow.first()},
+                             &geometry, 5000);
+            int width = 0, height = 0;
+            for (const QByteArray& line : geometry.split('\n')) {
+                if (line.startsWith("WIDTH="))
+                    width = line.mid(6).toInt();
+                if (line.startsWith("HEIGHT="))
+                    height = line.mid(7).toInt();
+            }
+            QVERIFY(width > 100 && height > 60);
+            QCOMPARE(TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), waitWindow.first(),
+                                           QString::number(width - 40), QString::number(height - 22),
+                                           QStringLiteral("click"), QStringLiteral("1")}),
+                     0);
+            // Ends at once, the worker still stalled; nothing half-written is left.
+            QVERIFY(TestSupport::waitFor(
+                [&] {
+                    stall.reapEnded();
+                    return program.state() == QProcess::NotRunning;
+                },
+                10000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 1);
+            QCOMPARE(QDir(images).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
 
         // The folder answers again: the file is written and the program ends.
         stall.resume();

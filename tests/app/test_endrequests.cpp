@@ -123,13 +123,12 @@ private slots:
         QFETCH(int, second);
         RunningProgram program;
         QVERIFY(program.start());
+        // A burst of eight: each command answers once its picture is grabbed.
         const int presses = 8;
-        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
         for (int i = 0; i < presses; ++i)
-            keys << QStringLiteral("F12");
-        QCOMPARE(TestSupport::xdotool(keys), 0);
-        QTest::qWait(300);  // every press grabbed; most pictures still being encoded
-        QVERIFY2(wholeDesktopImages(program.images).size() < presses, "the burst was written too fast to test");
+            QCOMPARE(TestSupport::run(QStringLiteral(FOTOMARU_EXE), {QStringLiteral("--capture"), QStringLiteral("desktop")}),
+                     0);
+        QVERIFY2(wholeDesktopImages(program.images).size() < presses - 2, "the burst was written too fast to test");
 
         const auto pid = pid_t(program.process.processId());
         QCOMPARE(::kill(pid, first), 0);
@@ -138,7 +137,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(::kill(pid, second), 0);
         QVERIFY(program.ended(60000));
-        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(program.process.exitStatus() == QProcess::NormalExit, "a later signal ended the program");
         QCOMPARE(program.process.exitCode(), 0);
 
         const QStringList images = wholeDesktopImages(program.images);
