@@ -116,6 +116,11 @@ int main(int argc, char** argv) {
         // a new start of Fotomaru may run meanwhile, so the command channel,
         // the single-instance lock and the hotkeys go first.
         endRequests.closeUnderWay();
+        // Hotkey presses that reached us before the close (they come on a
+        // connection of their own, and may be read after the close) are
+        // still captured.
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
         commands.reset();
         instance.release();
         program.stopForClose();
