@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
         // a new start of Fotomaru may run meanwhile, so the command channel,
         // the single-instance lock and the hotkeys go first.
         endRequests.closeUnderWay();
+        // A second quit the close may have posted (the last window closed)
+        // would end every event loop from here on, the wait for the pending
+        // pictures included.
+        QCoreApplication::removePostedEvents(nullptr, QEvent::Quit);
         // Hotkey presses that reached us before the close (they come on a
         // connection of their own, and may be read after the close) are
         // still captured.

@@ -72,7 +72,16 @@ QStringList visibleWindows(const QStringList& search) {
     QByteArray out;
     TestSupport::run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search,
                      &out, 5000);
-    return QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Only the window ids: xdotool also reports errors about windows that
+    // went away meanwhile.
+    QStringList ids;
+    for (const QString& line : QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool number = false;
+        line.trimmed().toULongLong(&number);
+        if (number)
+            ids << line.trimmed();
+    }
+    return ids;
 }
 
 }  // namespace
