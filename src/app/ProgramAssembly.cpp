@@ -37,7 +37,8 @@ ProgramAssembly::ProgramAssembly(PlatformServices& platform, const QString& exec
 ProgramAssembly::~ProgramAssembly() {
     window_->disconnectActions();
     // Pictures still waiting are written, each with its list refresh and
-    // sound, before anything they need goes.
+    // sound, before anything they need goes (the close has done this already,
+    // with its window; here for an end by any other way).
     runHandler(platform_.dialogs(), [this] { capture_->finishPendingSaves(); });
     runHandler(platform_.dialogs(), [this] { releaseHotkeys(); });
 }
@@ -94,8 +95,8 @@ std::unique_ptr<HotkeyGrabber> ProgramAssembly::makeHotkeyGrabber(HotkeyGrabber:
         desktopShortcuts);
 }
 
-void ProgramAssembly::captureAsHotkey(CaptureWay way) {
-    runHandler(platform_.dialogs(), [&] { capture_->capture(way, CaptureTrigger::Key); });
+void ProgramAssembly::captureAsHotkey(CaptureWay way, CaptureController::OutcomeReport report) {
+    runHandler(platform_.dialogs(), [&] { capture_->capture(way, CaptureTrigger::Key, std::move(report)); });
 }
 
 void ProgramAssembly::afterCapture(bool fileSaved) {
@@ -106,6 +107,11 @@ void ProgramAssembly::afterCapture(bool fileSaved) {
 
 void ProgramAssembly::releaseHotkeys() {
     hotkeys_->releaseAll();
+}
+
+void ProgramAssembly::stopForClose() {
+    runHandler(platform_.dialogs(), [this] { releaseHotkeys(); });
+    capture_->endCaptures();
 }
 
 void ProgramAssembly::storeWindowPlace() {

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "capture/Capture.h"
+#include "capture/CaptureController.h"
 #include "platform/HotkeyGrabber.h"
 
-class CaptureController;
 class CaptureSound;
 class GameLauncher;
 class HotkeyService;
@@ -47,12 +47,17 @@ public:
     ThemeSwitcher& themeSwitcher() const { return *themeSwitcher_; }
 
     // A capture exactly as the way's hotkey starts it; an error is shown.
-    void captureAsHotkey(CaptureWay way);
+    // `report` hears what became of it.
+    void captureAsHotkey(CaptureWay way, CaptureController::OutcomeReport report = {});
     // After each capture: the image list is refreshed (count, then the size
     // cap), then the capture sound plays when a file was saved.
     void afterCapture(bool fileSaved);
     // Gives the three hotkeys back (also done at the end).
     void releaseHotkeys();
+    // The window has closed: the hotkeys go back to the desktop (a new start
+    // of the program may take them) and no capture starts any more; the
+    // pictures already taken are still written and reported.
+    void stopForClose();
 
     // The window's default place, centred on the primary work area.
     int defaultTop() const { return defaultTop_; }

@@ -34,26 +34,30 @@ void printError(const QString& text) {
 }  // namespace
 
 std::unique_ptr<CommandServer> listen(ProgramAssembly& program) {
-    auto server = std::make_unique<CommandServer>([&program](const CommandChannel::Command& command) {
-        // The answer goes at once; the capture follows from the event loop, as
-        // a hotkey's does (marking a region may take the user a while).
+    auto server = std::make_unique<CommandServer>([&program](const CommandChannel::Command& command,
+                                                             CommandServer::Answer answer) {
+        // The capture runs from the event loop, as a hotkey's does; the answer
+        // goes once its picture is grabbed and queued, or it was refused or
+        // cancelled (marking a region may take the user a while).
         if (command.kind == CommandChannel::Command::Kind::Capture) {
             const CaptureWay way = captureWayOf(command.way);
-            QTimer::singleShot(0, &program.captureController(), [&program, way] {
-                program.captureAsHotkey(way);
+            QTimer::singleShot(0, &program.captureController(), [&program, way, answer] {
+                program.captureAsHotkey(way, [answer](const CaptureOutcome& outcome) {
+                    answer(outcome.kind == CaptureOutcome::Kind::Queued ? QString() : outcome.reason);
+                });
             });
-        } else {
-            MainWindow& window = program.window();
-            window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-            window.show();
-            window.raise();
-            window.activateWindow();
-            // The window manager un-minimises and activates the window as a
-            // pager's request (the X11 path, through XWayland on a Wayland
-            // desktop), and the answer waits until that is done.
-            restoreRunningInstance("TForm1", 0);
+            return;
         }
-        return QString();
+        MainWindow& window = program.window();
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        // The window manager un-minimises and activates the window as a
+        // pager's request (the X11 path, through XWayland on a Wayland
+        // desktop), and the answer waits until that is done.
+        restoreRunningInstance("TForm1", 0);
+        answer(QString());
     });
     QString error;
     const QString path = CommandChannel::socketPath(&error);

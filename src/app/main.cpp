@@ -3,12 +3,14 @@
 #include "app/AppPaths.h"
 #include "app/FotomaruApplication.h"
 #include "app/MainWindow.h"
+#include "app/PendingSavesWait.h"
 #include "app/ProgramAssembly.h"
 #include "app/RemoteCommands.h"
 #include "platform/CommandChannel.h"
 #include "platform/CommandServer.h"
 #include "platform/LargeBuffers.h"
 #include "platform/PlatformLoader.h"
+#include "platform/ProcessExitHook.h"
 #include "platform/QtDialogService.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -17,8 +19,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// With the display gone nobody can be shown a wait: the pending pictures are
+// written as long as the worker makes progress, not while the folder hangs.
+constexpr int kExitQuietLimitMs = 30000;
 
 // The lock is held but no main window of it is on this display (the first
 // instance is still in its start-up, or hangs, or runs on a display of the same
@@ -90,15 +97,47 @@ int main(int argc, char** argv) {
         ProgramAssembly program(platform, executable, QCoreApplication::arguments().mid(1));
         setWindowClassName(&program.window(), "fotomaru", "TForm1");
         program.window().show();
-        const std::unique_ptr<CommandServer> commands = RemoteCommands::listen(program);
+        std::unique_ptr<CommandServer> commands = RemoteCommands::listen(program);
         // A logout or `kill` closes the window as the user would (its place is
         // stored, the clipboard copy handed on) and leaves any open dialog.
-        const TerminationSignals endRequests([&program] {
+        // Later signals are ignored until the pictures taken are written.
+        TerminationSignals endRequests([&program] {
             program.window().close();
             QCoreApplication::quit();
         });
+        // The display going away ends the process from inside Qt (exit(1)):
+        // the pictures already taken are written first.
+        const ProcessExitHook displayLost([&program] {
+            program.captureController().writePendingSavesBeforeExit(kExitQuietLimitMs);
+        });
         app.exec();
+
+        // The window has closed. What remains is finishing what was begun:
+        // a new start of Fotomaru may run meanwhile, so the command channel,
+        // the single-instance lock and the hotkeys go first.
+        endRequests.closeUnderWay();
+        // A second quit the close may have posted (the last window closed)
+        // would end every event loop from here on, the wait for the pending
+        // pictures included.
+        QCoreApplication::removePostedEvents(nullptr, QEvent::Quit);
+        // Hotkey presses that reached us before the close (they come on a
+        // connection of their own, and may be read after the close) are
+        // still captured.
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
+        commands.reset();
+        instance.release();
+        program.stopForClose();
+        if (waitForPendingSaves(program.captureController()) == PendingSavesEnd::GivenUp) {
+            // The user chose to end without the files still listed; the worker
+            // may hang in the folder for good, so it is not waited for.
+            platform.clipboard().keepAfterExit();
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
     }
+    // Every capture is reported: the last copy is the one handed on.
+    platform.clipboard().keepAfterExit();
     app.setErrorBox(nullptr);
     return 0;
 }

@@ -42,7 +42,7 @@ void CaptureController::timerTick() {
     // A tick that falls due while an earlier tick still shows its message (or
     // an error of its capture, also one whose file failed in the background)
     // is skipped: boxes must not pile up one a second.
-    if (tickRunning_ || saveErrorsShown_ > 0)
+    if (ended_ || tickRunning_ || saveErrorsShown_ > 0)
         return;
     tickRunning_ = true;
     struct Reset {

@@ -11,6 +11,7 @@
 #include "capture/CaptureView.h"
 #include "platform/Clipboard.h"
 #include "platform/DialogService.h"
+#include "platform/FotomaruError.h"
 #include "platform/HandlerGuard.h"
 
 #include <QFileInfo>
@@ -120,22 +121,63 @@ void CaptureController::setCopyToClipboard(CaptureWay way, bool on) {
 
 // ---- Captures ----
 
-bool CaptureController::imageFolderReady() {
+// Tells the capture's outcome to whoever asked, once: the first outcome
+// counts. A capture that ends without one (an error thrown past it) is told
+// as refused with that error's text by capture(); one that ends quietly
+// (the program closing) as refused.
+class CaptureController::Outcome {
+public:
+    explicit Outcome(OutcomeReport report) : report_(std::move(report)) {}
+    ~Outcome() { tell(CaptureOutcome::Kind::Refused, QStringLiteral("the capture did not run")); }
+    Outcome(const Outcome&) = delete;
+    Outcome& operator=(const Outcome&) = delete;
+
+    void tell(CaptureOutcome::Kind kind, const QString& reason = QString()) {
+        if (!report_)
+            return;
+        const OutcomeReport report = std::move(report_);
+        report_ = nullptr;
+        report(CaptureOutcome{kind, reason});
+    }
+
+private:
+    OutcomeReport report_;
+};
+
+void CaptureController::refuse(Outcome* outcome, const QString& message) {
+    if (outcome)
+        outcome->tell(CaptureOutcome::Kind::Refused, message);
+    dialogs_.showMessage(message);
+}
+
+bool CaptureController::imageFolderReady(Outcome* outcome) {
     if (imageFolderUsable(imageFolder_()))
         return true;
-    dialogs_.showMessage(CaptureMessages::folderMissing);
+    refuse(outcome, CaptureMessages::folderMissing);
     return false;
 }
 
-void CaptureController::capture(CaptureWay way, CaptureTrigger trigger) {
-    if (way == CaptureWay::MarkedRegion)
-        captureMarkedRegion(trigger, 0);
-    else
-        captureWithoutMarking(way, trigger);
+void CaptureController::capture(CaptureWay way, CaptureTrigger trigger, OutcomeReport report) {
+    Outcome outcome(std::move(report));
+    if (ended_)
+        return;
+    // An error (the screen could not be read) is told, then shown as before.
+    try {
+        if (way == CaptureWay::MarkedRegion)
+            captureMarkedRegion(trigger, 0, &outcome);
+        else
+            captureWithoutMarking(way, trigger, &outcome);
+    } catch (const FotomaruError& e) {
+        outcome.tell(CaptureOutcome::Kind::Refused, e.message());
+        throw;
+    } catch (const std::exception& e) {
+        outcome.tell(CaptureOutcome::Kind::Refused, QString::fromLocal8Bit(e.what()));
+        throw;
+    }
 }
 
-void CaptureController::captureWithoutMarking(CaptureWay way, CaptureTrigger trigger) {
-    if (!imageFolderReady())
+void CaptureController::captureWithoutMarking(CaptureWay way, CaptureTrigger trigger, Outcome* outcome) {
+    if (ended_ || !imageFolderReady(outcome))
         return;
     const bool wholeDesktop = way == CaptureWay::WholeDesktop;
     const FixedRectangle r = rectangle_;
@@ -143,25 +185,32 @@ void CaptureController::captureWithoutMarking(CaptureWay way, CaptureTrigger tri
         // The timer goes off before the message box opens, so that its ticks do
         // not pile up more boxes behind this one.
         intervalTimer_.switchOff();
-        dialogs_.showMessage(CaptureMessages::rectangleNotSet);
+        refuse(outcome, CaptureMessages::rectangleNotSet);
         return;
     }
     const CaptureRect fixed = CaptureRect::fromLeftTopSize(r.left, r.top, r.width, r.height);
     if (!wholeDesktop && exceedsCaptureBound(fixed)) {
         // Refused like a missing rectangle: every tick would ask for the same gigabytes.
         intervalTimer_.switchOff();
-        dialogs_.showMessage(CaptureMessages::rectangleTooLarge(r.width, r.height));
+        refuse(outcome, CaptureMessages::rectangleTooLarge(r.width, r.height));
         return;
     }
     // The whole desktop is copied when either its own box or the fixed rectangle's is checked.
     const bool copy = copiesToClipboard(CaptureWay::FixedRectangle) ||
                       (wholeDesktop && copiesToClipboard(CaptureWay::WholeDesktop));
     Capture grabbed = wholeDesktop ? grabWholeDesktop(screen_, trigger) : grabFixedRectangle(screen_, fixed, trigger);
+    const bool gotPicture = !grabbed.picture.isNull();
     queueSave(std::move(grabbed), copy);
+    if (outcome) {
+        if (gotPicture)
+            outcome->tell(CaptureOutcome::Kind::Queued);
+        else
+            outcome->tell(CaptureOutcome::Kind::Refused, QStringLiteral("the screen gave no picture"));
+    }
 }
 
-void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs) {
-    if (!imageFolderReady())
+void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs, Outcome* outcome) {
+    if (ended_ || !imageFolderReady(outcome))
         return;
     CaptureSteps::blockingWait(200);
     QDateTime grabbedAt;
@@ -169,11 +218,16 @@ void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs)
     // open (a hotkey, a tick) neither waits for it nor takes it.
     std::optional<QImage> cut = CaptureSteps::markAndCut(screen_, openPickers_, delayMs, &grabbedAt);
     view_.showWindowWithoutActivating();
-    if (cut)
+    if (cut) {
         queueSave(Capture{CaptureWay::MarkedRegion, trigger, grabbedAt, std::move(*cut)},
                   copiesToClipboard(CaptureWay::MarkedRegion));
-    else
+        if (outcome)
+            outcome->tell(CaptureOutcome::Kind::Queued);
+    } else {
+        if (outcome)
+            outcome->tell(CaptureOutcome::Kind::Cancelled, QStringLiteral("cancelled"));
         emit captureFinished(false);
+    }
     view_.showWindowWithoutActivating();
 }
 
@@ -181,6 +235,21 @@ void CaptureController::queueSave(Capture capture, bool copyToClipboard) {
     const SaveSettings settings{imageFolder_(), imageFormatForIndex(imageFormatIndex_), copyToClipboard};
     // Waits here only when the pending pictures fill their bound.
     saveQueue_->add(std::move(capture), settings);
+}
+
+void CaptureController::endCaptures() {
+    ended_ = true;
+    intervalTimer_.pause();
+}
+
+void CaptureController::writePendingSavesBeforeExit(int quietLimitMs) {
+    int pending = saveQueue_->pendingCount();
+    while (!saveQueue_->waitUntilIdleFor(quietLimitMs)) {
+        const int now = saveQueue_->pendingCount();
+        if (now >= pending)
+            return;  // nothing finished for that long: the folder hangs
+        pending = now;
+    }
 }
 
 void CaptureController::finishPendingSaves() {

@@ -28,6 +28,16 @@ struct FixedRectangle {
     bool isSet() const { return left != 0 || top != 0 || width != 0 || height != 0; }
 };
 
+// What became of one capture, told to whoever asked for it (a capture
+// command waits for it): its picture was grabbed and queued for saving, it
+// was refused (why, as the message box says it), or the user cancelled the
+// marking.
+struct CaptureOutcome {
+    enum class Kind { Queued, Refused, Cancelled };
+    Kind kind = Kind::Refused;
+    QString reason;
+};
+
 class CaptureController : public QObject {
     Q_OBJECT
 public:
@@ -52,8 +62,11 @@ public:
     void settleIntervalTimer();     // interval and controls after the restore
 
     // ---- Captures ----
+    // Told once per capture, as soon as its outcome is known (before any
+    // message box about it opens).
+    using OutcomeReport = std::function<void(const CaptureOutcome&)>;
     // A capture now, without the main window being moved (hotkey, timer tick).
-    void capture(CaptureWay way, CaptureTrigger trigger);
+    void capture(CaptureWay way, CaptureTrigger trigger, OutcomeReport report = {});
     // The buttons: the main window goes out of the picture and comes back.
     void shootFixedRectangle();
     void captureMarkedRegionByButton(int delayMs);
@@ -84,6 +97,15 @@ public:
     void finishPendingSaves();
     // Pictures taken and not yet written.
     int pendingSaves() const { return saveQueue_->pendingCount(); }
+    // Their files, the one being written first.
+    QStringList pendingFiles() const { return saveQueue_->pendingFiles(); }
+    // The program closes: no capture starts any more (the interval timer
+    // stops, without its switch being stored); pending ones are still saved.
+    void endCaptures();
+    // The process is being ended from outside the event loop (the display is
+    // gone): waits until the pending pictures are written, without reporting
+    // them, giving up only when no save finished for `quietLimitMs`.
+    void writePendingSavesBeforeExit(int quietLimitMs);
     // Captures waiting for room in the save queue right now.
     int capturesWaitingForRoom() const { return saveQueue_->addsWaitingForRoom(); }
 
@@ -99,14 +121,17 @@ signals:
     void captureFinished(bool fileSaved);
 
 private:
-    void captureWithoutMarking(CaptureWay way, CaptureTrigger trigger);
-    void captureMarkedRegion(CaptureTrigger trigger, int delayMs);
+    class Outcome;
+    void captureWithoutMarking(CaptureWay way, CaptureTrigger trigger, Outcome* outcome = nullptr);
+    void captureMarkedRegion(CaptureTrigger trigger, int delayMs, Outcome* outcome = nullptr);
     // Hands a grabbed capture to the save queue (encoding, file, then clipboard).
     void queueSave(Capture capture, bool copyToClipboard);
     // Reports the finished saves in order, on the user-interface thread.
     void reportFinishedSaves();
     // False, with the message shown, when the image folder cannot take images.
-    bool imageFolderReady();
+    bool imageFolderReady(Outcome* outcome = nullptr);
+    // Refuses the capture: the outcome first, then the message box.
+    void refuse(Outcome* outcome, const QString& message);
     bool& copiesToClipboard(CaptureWay way);
 
     SettingsStore& settings_;
@@ -121,6 +146,7 @@ private:
     int imageFormatIndex_ = -1;
     std::array<bool, 3> copyToClipboard_{};
     bool tickRunning_ = false;
+    bool ended_ = false;
     std::atomic<bool> reportPosted_ = false;
     // Boxes of failed saves open now (ticks wait while one is open).
     int saveErrorsShown_ = 0;

@@ -10,6 +10,10 @@ namespace {
 constexpr int kClipboardPngLevel = 1;
 }  // namespace
 
+QString captureFileName(const Capture& capture, const SaveSettings& settings) {
+    return imageFileName(capture.grabbedAt, captureLabel(capture.way, capture.trigger), settings.format);
+}
+
 WrittenCapture writeCapture(const Capture& capture, const SaveSettings& settings) {
     WrittenCapture written;
     if (capture.picture.width() == 0 || capture.picture.height() == 0)
@@ -21,7 +25,7 @@ WrittenCapture writeCapture(const Capture& capture, const SaveSettings& settings
         written.clipboardPng =
             settings.format == ImageFormat::Png ? file : encodePng(capture.picture, kClipboardPngLevel);
     }
-    const QString name = imageFileName(capture.grabbedAt, captureLabel(capture.way, capture.trigger), settings.format);
+    const QString name = captureFileName(capture, settings);
     try {
         written.path = writeFileSafely(settings.imageFolder + QLatin1Char('/') + name, file);
         written.fileSaved = true;

@@ -29,6 +29,10 @@ struct WrittenCapture {
     QString error;
 };
 
+// The name of the file a capture is written to, e.g.
+// "2024-05-01_12-30-45_123_全画面(キー).png".
+QString captureFileName(const Capture& capture, const SaveSettings& settings);
+
 // Encodes the picture in the chosen format and writes the file named after
 // the moment of the grab; with a clipboard copy asked for, also prepares the
 // clipboard's PNG (the file's own bytes when the file is a PNG). An empty

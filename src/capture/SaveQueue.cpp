@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -24,6 +25,10 @@ void lowerThisThreadsPriority() {
         setpriority(PRIO_PROCESS, thread, std::min(now + kNiceStep, 19));
 }
 }  // namespace
+
+QString SaveQueue::filePathOf(const Job& job) {
+    return job.settings.imageFolder + QLatin1Char('/') + captureFileName(job.capture, job.settings);
+}
 
 SaveQueue::SaveQueue(Notify notify, qint64 maxPendingBytes, SaveStep save)
     : notify_(std::move(notify)), maxPendingBytes_(maxPendingBytes), save_(std::move(save)) {
@@ -69,6 +74,11 @@ void SaveQueue::waitUntilIdle() {
     changed_.wait(lock, [this] { return pendingCount_ == 0; });
 }
 
+bool SaveQueue::waitUntilIdleFor(int ms) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return pendingCount_ == 0; });
+}
+
 int SaveQueue::pendingCount() const {
     std::lock_guard lock(mutex_);
     return pendingCount_;
@@ -77,6 +87,16 @@ int SaveQueue::pendingCount() const {
 qint64 SaveQueue::pendingBytes() const {
     std::lock_guard lock(mutex_);
     return pendingBytes_;
+}
+
+QStringList SaveQueue::pendingFiles() const {
+    std::lock_guard lock(mutex_);
+    QStringList files;
+    if (!writing_.isEmpty())
+        files << writing_;
+    for (const Job& job : jobs_)
+        files << filePathOf(job);
+    return files;
 }
 
 int SaveQueue::addsWaitingForRoom() const {
@@ -96,6 +116,7 @@ void SaveQueue::work() {
                 return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            writing_ = filePathOf(job);
         }
         WrittenCapture done;
         try {
@@ -111,11 +132,17 @@ void SaveQueue::work() {
         {
             std::lock_guard lock(mutex_);
             finished_.push_back(std::move(done));
+        }
+        // Told before the save counts as finished: whoever waits for the
+        // queue to be idle finds every save announced.
+        if (notify_)
+            notify_();
+        {
+            std::lock_guard lock(mutex_);
+            writing_.clear();
             pendingBytes_ -= job.bytes;
             --pendingCount_;
         }
         changed_.notify_all();
-        if (notify_)
-            notify_();
     }
 }

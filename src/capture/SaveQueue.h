@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <deque>
@@ -42,10 +43,15 @@ public:
     std::optional<WrittenCapture> takeFinished();
     // Waits until every capture added so far is finished.
     void waitUntilIdle();
+    // As waitUntilIdle, for at most `ms` milliseconds; true when idle.
+    bool waitUntilIdleFor(int ms);
 
     // Captures added and not yet finished.
     int pendingCount() const;
     qint64 pendingBytes() const;
+    // The files (paths) of the captures not finished yet, the one being written
+    // first, in the order they will be written.
+    QStringList pendingFiles() const;
     // Adds waiting for room right now (tests watch a press wait).
     int addsWaitingForRoom() const;
 
@@ -56,6 +62,7 @@ private:
         qint64 bytes = 0;
     };
     void work();
+    static QString filePathOf(const Job& job);
 
     Notify notify_;
     const qint64 maxPendingBytes_;
@@ -64,6 +71,8 @@ private:
     std::condition_variable changed_;
     std::deque<Job> jobs_;
     std::deque<WrittenCapture> finished_;
+    // The file of the capture the worker is saving now (empty between saves).
+    QString writing_;
     qint64 pendingBytes_ = 0;
     int pendingCount_ = 0;
     int waitingForRoom_ = 0;

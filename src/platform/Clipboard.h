@@ -15,4 +15,7 @@ public:
     virtual bool putImage(const QImage& image, const QByteArray& png, const QByteArray& jpeg = {}) = 0;
     // Empties the clipboard (of whatever program held it).
     virtual void clear() = 0;
+    // The program ends: our last copy is handed on so that it still pastes
+    // afterwards. Called once, after the last capture has been reported.
+    virtual void keepAfterExit() {}
 };

@@ -132,9 +132,13 @@ Reply sendCommand(const QString& path, const Command& command, int timeoutMs) {
     socket.write(format(command) + '\n');
     if (!socket.waitForBytesWritten(left()))
         return {Reply::Status::Failed, QStringLiteral("the instance did not take the command")};
+    // A capture is answered once its picture is taken: marking a region, or a
+    // desktop's question whether to share the screen, may take the user a
+    // while. That answer is awaited as long as the instance keeps the line.
+    const bool waitAsLongAsConnected = command.kind == Command::Kind::Capture;
     QByteArray answer;
     while (!answer.contains('\n') && answer.size() <= kMaxLine) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(left())) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(waitAsLongAsConnected ? -1 : left())) {
             if (socket.state() != QLocalSocket::ConnectedState && !answer.isEmpty())
                 break;
             return {Reply::Status::Failed, QStringLiteral("the instance did not answer")};

@@ -59,7 +59,9 @@ struct Reply {
 };
 
 // Sends one command line to the instance listening on the path and waits
-// (at most timeoutMs) for its reply. Blocks; needs no event loop.
+// for its reply: at most timeoutMs, except that the answer to a capture is
+// awaited as long as the instance keeps the connection (it answers once the
+// picture is taken). Blocks; needs no event loop.
 Reply sendCommand(const QString& path, const Command& command, int timeoutMs = 5000);
 
 }  // namespace CommandChannel

@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -83,12 +84,25 @@ void CommandServer::answer(QLocalSocket* client) {
         }
         return;
     }
-    // One command a connection: later bytes are not read.
+    // One command a connection: later bytes are not read. The client waits
+    // for the answer as long as it takes.
     disconnect(client, &QLocalSocket::readyRead, this, nullptr);
+    for (QTimer* timeout : client->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+        timeout->stop();
     const QByteArray line = client->read(end + 1).chopped(1);
     QString error;
     const auto command = CommandChannel::parse(line, &error);
-    if (command)
-        error = handler_(*command);
-    replyAndClose(client, error.isEmpty() ? QByteArray("ok") : "error: " + error.toUtf8());
+    if (!command) {
+        replyAndClose(client, "error: " + error.toUtf8());
+        return;
+    }
+    QPointer<QLocalSocket> guarded(client);
+    handler_(*command, [guarded](const QString& error) {
+        if (!guarded || guarded->state() != QLocalSocket::ConnectedState)
+            return;
+        // The answer is one line.
+        QByteArray reason = error.toUtf8();
+        reason.replace('\r', ' ').replace('\n', ' ');
+        replyAndClose(guarded, reason.isEmpty() ? QByteArray("ok") : "error: " + reason.simplified());
+    });
 }

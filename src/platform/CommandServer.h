@@ -1,8 +1,10 @@
 #pragma once
 // The running instance's end of the command channel (see CommandChannel.h):
 // reads one command line from each client, hands it to the handler on the
-// main thread and answers "ok" or "error: <reason>". Clients of another user
-// are refused (their credentials are read from the socket, SO_PEERCRED).
+// main thread and answers "ok" or "error: <reason>" when the handler says
+// (a capture answers once its picture is taken, which may be a while). Clients
+// of another user are refused (their credentials are read from the socket,
+// SO_PEERCRED).
 #include "platform/CommandChannel.h"
 
 #include <QObject>
@@ -15,9 +17,11 @@ class QLocalSocket;
 class CommandServer final : public QObject {
     Q_OBJECT
 public:
-    // Does what the command asks; returns an empty string when done, or the
-    // reason it was not.
-    using Handler = std::function<QString(const CommandChannel::Command&)>;
+    // Answers the client, once: an empty string when done, or the reason it
+    // was not. Safe to call after the client has gone.
+    using Answer = std::function<void(const QString& error)>;
+    // Does what the command asks and calls `answer`, at once or later.
+    using Handler = std::function<void(const CommandChannel::Command&, Answer answer)>;
 
     explicit CommandServer(Handler handler, QObject* parent = nullptr);
     ~CommandServer() override;

@@ -69,8 +69,13 @@ SingleInstanceLock::SingleInstanceLock(const QString& name) {
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
+    release();
+}
+
+void SingleInstanceLock::release() {
     if (fd_ >= 0)
         ::close(fd_);
+    fd_ = -1;
 }
 
 void setWindowClassName(QWidget* window, const char* instanceName, const char* className) {

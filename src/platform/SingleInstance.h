@@ -21,6 +21,9 @@ public:
     // True when another process holds the lock. A lock that cannot be made at
     // all counts as not held: the program then starts as the first instance.
     bool heldByAnother() const { return heldByAnother_; }
+    // Lets the lock go before the end: the program is closing (its window is
+    // gone) and only finishes what it began, so a new start may run at once.
+    void release();
 
 private:
     int fd_ = -1;

@@ -21,6 +21,20 @@ void onSignal(int) {
     errno = saved;
 }
 
+// While the program ends: taken, and nothing done. A handler rather than
+// SIG_IGN, which programs started from here (the clipboard holder) would
+// inherit.
+void ignoreSignal(int) {}
+
+void handleSignals(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int s : kSignals)
+        ::sigaction(s, &action, nullptr);
+}
+
 }  // namespace
 
 TerminationSignals::TerminationSignals(std::function<void()> close, QObject* parent)
@@ -32,21 +46,20 @@ TerminationSignals::TerminationSignals(std::function<void()> close, QObject* par
         char bytes[16];
         while (::read(wakeFds[1], bytes, sizeof bytes) > 0) {
         }
+        if (closeRequested_)
+            return;
+        closeRequested_ = true;
         close_();
     });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int s : kSignals)
-        ::sigaction(s, &action, nullptr);
+    handleSignals(onSignal);
 }
 
 TerminationSignals::~TerminationSignals() {
     if (!notifier_)
         return;
-    for (const int s : kSignals)
-        std::signal(s, SIG_DFL);
+    // The end is under way: a signal now would only cut it short. The
+    // handler goes before the descriptor it writes to.
+    handleSignals(ignoreSignal);
     delete notifier_;
     ::close(wakeFds[0]);
     ::close(wakeFds[1]);

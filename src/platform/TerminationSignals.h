@@ -13,13 +13,20 @@ class QSocketNotifier;
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
-    // `close` runs on the event loop once per signal received; a second signal
-    // while the first close is still running does the same again.
+    // `close` runs on the event loop for the first signal received. Every
+    // later signal (a second Ctrl+C, a repeated `kill`) is taken and ignored:
+    // the close is under way and writes the pictures still pending.
     explicit TerminationSignals(std::function<void()> close, QObject* parent = nullptr);
-    // Gives the signals back their default (a later signal ends at once).
+    // Made while the program ends: the signals stay taken and ignored (only
+    // SIGKILL ends the process before the end is done).
     ~TerminationSignals() override;
+
+    // The program closes by another way (the window was closed): later
+    // signals no longer run `close` either.
+    void closeUnderWay() { closeRequested_ = true; }
 
 private:
     std::function<void()> close_;
     QSocketNotifier* notifier_ = nullptr;
+    bool closeRequested_ = false;
 };

@@ -101,12 +101,15 @@ bool X11Clipboard::putImage(const QImage& image, const QByteArray& png, const QB
         data->setData(QStringLiteral("image/jpeg"), jpeg);
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(data, QClipboard::Clipboard);  // the clipboard owns `data`
-    if (!keepsAfterExit_) {
-        keepsAfterExit_ = true;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context_,
-                         [this] { X11ClipboardKeeper::keepAfterExit(holderProgram_); });
-    }
+    copied_ = true;
     return clipboard->ownsClipboard();
+}
+
+// Not at the application's aboutToQuit: that comes before the pictures still
+// pending at the close are reported, and the last of them may be copied yet.
+void X11Clipboard::keepAfterExit() {
+    if (copied_)
+        X11ClipboardKeeper::keepAfterExit(holderProgram_);
 }
 
 void X11Clipboard::clear() {

@@ -1,9 +1,8 @@
 #pragma once
 // The X CLIPBOARD selection. From the first image on, the copy is kept
-// pasteable when the program ends (X11ClipboardKeeper, as the application quits).
+// pasteable when the program ends (X11ClipboardKeeper, at keepAfterExit).
 #include "platform/Clipboard.h"
 
-#include <QObject>
 #include <QString>
 
 class X11Clipboard final : public Clipboard {
@@ -12,9 +11,9 @@ public:
     explicit X11Clipboard(QString holderProgram);
     bool putImage(const QImage& image, const QByteArray& png, const QByteArray& jpeg = {}) override;
     void clear() override;
+    void keepAfterExit() override;
 
 private:
     QString holderProgram_;
-    QObject context_;  // the hook at quitting dies with the clipboard
-    bool keepsAfterExit_ = false;
+    bool copied_ = false;
 };

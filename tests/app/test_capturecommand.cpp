@@ -1,6 +1,7 @@
 // "Fotomaru --capture WAY" makes the running instance capture as the way's
 // hotkey would, through the session's command channel; with none running it
-// says so and fails.
+// says so and fails. It answers once the picture is taken: a capture that was
+// refused or cancelled fails with the reason.
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -75,6 +76,72 @@ private slots:
         QVERIFY(TestSupport::waitFor(
             [&] { return !(saved = imagesLabelled(images, QStringLiteral("固定範囲(キー)"))).isEmpty(); }, 10000));
         QCOMPARE(QImage(images + QLatin1Char('/') + saved.first()).size(), QSize(64, 48));
+    }
+
+    // The command waits for the capture: a refused or cancelled one exits 1
+    // with the reason on standard error, a taken one 0.
+    void answersWithTheOutcome_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("keysWhilePickerOpen");  // xdotool, once the region picker shows
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        const QString missing = QStringLiteral("Folder=/nonexistent/fotomaru-images");
+        const QStringList rectangle{QStringLiteral("X=10"), QStringLiteral("Y=20"), QStringLiteral("W=64"),
+                                    QStringLiteral("H=48")};
+        QTest::newRow("desktop, image folder missing")
+            << "desktop" << QStringList{missing} << QString() << 1 << QStringLiteral("スクリーンショット保存フォルダ");
+        QTest::newRow("rectangle, image folder missing")
+            << "rectangle" << (QStringList{missing} + rectangle) << QString() << 1
+            << QStringLiteral("スクリーンショット保存フォルダ");
+        QTest::newRow("rectangle not set") << "rectangle" << QStringList() << QString() << 1
+                                           << QStringLiteral("撮影範囲が未指定です");
+        QTest::newRow("region cancelled") << "region" << QStringList() << "key Escape" << 1 << "cancelled";
+        QTest::newRow("region marked") << "region" << QStringList()
+                                       << "mousemove 100 100 click 1 mousemove 180 160 click 1" << 0 << QString();
+        QTest::newRow("desktop taken") << "desktop" << QStringList() << QString() << 0 << QString();
+    }
+    void answersWithTheOutcome() {
+        QFETCH(QString, way);
+        QFETCH(QStringList, settings);
+        QFETCH(QString, keysWhilePickerOpen);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        TestSupport::FakeInstall install;
+        const QString images = install.makeFolder(QStringLiteral("images"));
+        if (!settings.join(QLatin1Char(' ')).contains(QStringLiteral("Folder=")))
+            settings.prepend(QStringLiteral("Folder=") + images);
+        install.writeSettingsLines(settings);
+        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()));
+        QProcess program;
+        program.start(install.exePath(), {});
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(10000);
+        });
+        QVERIFY(!TestSupport::waitForMainWindow().isEmpty());
+
+        QProcess command;
+        command.start(QStringLiteral(FOTOMARU_EXE), {QStringLiteral("--capture"), way});
+        QVERIFY(command.waitForStarted());
+        const auto stopCommand = qScopeGuard([&] {
+            command.kill();
+            command.waitForFinished(5000);
+        });
+        if (!keysWhilePickerOpen.isEmpty()) {
+            QTest::qWait(2000);  // the desktop is grabbed and the picker shown
+            // Still waiting for the user's marking.
+            QCOMPARE(command.state(), QProcess::Running);
+            QCOMPARE(TestSupport::xdotool(keysWhilePickerOpen.split(QLatin1Char(' '))), 0);
+        }
+        QVERIFY(TestSupport::waitFor([&] { return command.state() == QProcess::NotRunning; }, 20000));
+        const QByteArray errors = command.readAllStandardError();
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(command.exitCode() == exitCode, errors.constData());
+        QVERIFY2(QString::fromUtf8(errors).contains(says), errors.constData());
+        if (exitCode == 0)  // the picture taken is the one written
+            QVERIFY(TestSupport::waitFor([&] { return QDir(images).entryList(QDir::Files).size() == 1; }, 15000));
     }
 };
 

@@ -1,6 +1,9 @@
 // A logout, a shutdown or `kill` ask the program to end with a signal: it
 // closes as the user would close it. The window's place is stored and a
-// capture copied to the clipboard still pastes after the end.
+// capture copied to the clipboard still pastes after the end. Further signals
+// while the pictures of a burst are still being written do not cut the end
+// short, and a close right after a capture leaves that capture's picture on
+// the clipboard.
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -19,8 +22,43 @@ QByteArray clipboardAs(const QString& target) {
 }
 
 QStringList wholeDesktopImages(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("*全画面(キー).png")}, QDir::Files);
+    return QDir(folder).entryList({QStringLiteral("*全画面(キー).png")}, QDir::Files, QDir::Name);
 }
+
+// Everything in the folder that is not a finished image (the image writer's
+// hidden temporary files).
+QStringList leftovers(const QString& folder) {
+    QStringList rest = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& image : wholeDesktopImages(folder))
+        rest.removeAll(image);
+    return rest;
+}
+
+// The program with F12 as its whole-desktop hotkey and PNG files.
+struct RunningProgram {
+    TestSupport::FakeInstall install;
+    QString images = install.makeFolder(QStringLiteral("images"));
+    QProcess process;
+
+    bool start(const QStringList& extraSettings = {}) {
+        install.writeSettingsLines(QStringList{QStringLiteral("Folder=") + images, QStringLiteral("Key3Number=13"),
+                                               QStringLiteral("PNGorJPGNumber=0")} +
+                                   extraSettings);
+        if (!QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()))
+            return false;
+        process.start(install.exePath(), {});
+        return process.waitForStarted() && !TestSupport::waitForMainWindow().isEmpty();
+    }
+    bool ended(int timeoutMs) {
+        return TestSupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+    ~RunningProgram() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
 
 }  // namespace
 
@@ -67,6 +105,91 @@ private slots:
         QCOMPARE(pasted.size(), TestSupport::grabRootDirect().size());
 
         // Another program's copy ends the holder.
+        QVERIFY(TestSupport::copyTextElsewhere());
+    }
+
+    // A second Ctrl+C or `kill` while the pictures of a burst are still being
+    // written is taken and ignored: every picture is written, none is left
+    // half-made, and the program ends as the first signal asked.
+    void repeatedSignalsWaitForThePictures_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::newRow("Ctrl+C twice") << int(SIGINT) << int(SIGINT);
+        QTest::newRow("kill twice") << int(SIGTERM) << int(SIGTERM);
+        QTest::newRow("logout, then the session's end") << int(SIGTERM) << int(SIGHUP);
+    }
+    void repeatedSignalsWaitForThePictures() {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        RunningProgram program;
+        QVERIFY(program.start());
+        // A burst of eight: each command answers once its picture is grabbed.
+        const int presses = 8;
+        for (int i = 0; i < presses; ++i)
+            QCOMPARE(TestSupport::run(QStringLiteral(FOTOMARU_EXE), {QStringLiteral("--capture"), QStringLiteral("desktop")}),
+                     0);
+        QVERIFY2(wholeDesktopImages(program.images).size() < presses - 2, "the burst was written too fast to test");
+
+        const auto pid = pid_t(program.process.processId());
+        QCOMPARE(::kill(pid, first), 0);
+        QTest::qWait(250);
+        QCOMPARE(::kill(pid, second), 0);
+        QTest::qWait(100);
+        QCOMPARE(::kill(pid, second), 0);
+        QVERIFY(program.ended(60000));
+        QVERIFY2(program.process.exitStatus() == QProcess::NormalExit, "a later signal ended the program");
+        QCOMPARE(program.process.exitCode(), 0);
+
+        const QStringList images = wholeDesktopImages(program.images);
+        QCOMPARE(images.size(), presses);
+        const QSize desktop = TestSupport::grabRootDirect().size();
+        for (const QString& name : images)
+            QCOMPARE(QImage(program.images + QLatin1Char('/') + name).size(), desktop);
+        QCOMPARE(leftovers(program.images), QStringList());
+    }
+
+    // Closing at once after a capture that is copied to the clipboard: that
+    // capture's picture, not the one before, pastes after the end.
+    void closeRightAfterACopiedCapture_data() {
+        QTest::addColumn<bool>("bySignal");
+        QTest::newRow("Alt+F4") << false;
+        QTest::newRow("SIGTERM") << true;
+    }
+    void closeRightAfterACopiedCapture() {
+        QFETCH(bool, bySignal);
+        RunningProgram program;
+        QVERIFY(program.start({QStringLiteral("ToClipboard3Enabled=1")}));
+        const auto restoreBackground = qScopeGuard([] { TestSupport::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("black")}); });
+
+        // The first capture, on the clipboard.
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12")}), 0);
+        QVERIFY(TestSupport::waitFor([&] { return wholeDesktopImages(program.images).size() == 1; }, 15000));
+        QVERIFY(TestSupport::waitFor([] { return clipboardAs(QStringLiteral("TARGETS")).contains("image/png"); },
+                                     15000));
+
+        // Another picture on the screen, then its capture and the close at once.
+        const QString window = TestSupport::waitForMainWindow();
+        QCOMPARE(TestSupport::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}), 0);
+        QCOMPARE(TestSupport::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3070b0")}), 0);
+        if (bySignal) {
+            QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12")}), 0);
+            QTest::qWait(60);  // grabbed, not yet written
+            QCOMPARE(::kill(pid_t(program.process.processId()), SIGTERM), 0);
+        } else {
+            QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12"), QStringLiteral("alt+F4")}), 0);
+        }
+        QVERIFY(program.ended(30000));
+        QCOMPARE(program.process.exitCode(), 0);
+
+        const QStringList images = wholeDesktopImages(program.images);
+        QCOMPARE(images.size(), 2);
+        const QImage last = QImage(program.images + QLatin1Char('/') + images.last()).convertToFormat(QImage::Format_RGB32);
+        const QImage first = QImage(program.images + QLatin1Char('/') + images.first()).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(last != first, "the two captures show the same picture");
+        const QImage pasted =
+            QImage::fromData(clipboardAs(QStringLiteral("image/png")), "PNG").convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!pasted.isNull(), "the clipboard is empty after the end");
+        QVERIFY2(pasted == last, pasted == first ? "the clipboard holds the capture before the last" : "the clipboard holds another picture");
         QVERIFY(TestSupport::copyTextElsewhere());
     }
 };

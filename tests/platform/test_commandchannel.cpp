@@ -24,11 +24,16 @@ namespace {
 
 // Sends from another thread while this one runs the event loop (the server
 // answers from it), and returns the reply.
-Reply sendWhileServing(const QString& path, const Command& command) {
-    auto reply = std::async(std::launch::async, [&] { return sendCommand(path, command, 5000); });
+Reply sendWhileServing(const QString& path, const Command& command, int timeoutMs = 5000) {
+    auto reply = std::async(std::launch::async, [&] { return sendCommand(path, command, timeoutMs); });
     while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return reply.get();
+}
+
+// A handler that answers at once with what `f` returns.
+CommandServer::Handler atOnce(std::function<QString(const Command&)> f) {
+    return [f](const Command& c, const CommandServer::Answer& answer) { answer(f(c)); };
 }
 
 Command capture(CaptureWay way) {
@@ -138,10 +143,10 @@ private slots:
     void commandsReachTheHandler() {
         QFETCH(Command, command);
         std::optional<Command> received;
-        CommandServer server([&](const Command& c) {
+        CommandServer server(atOnce([&](const Command& c) {
             received = c;
             return QString();
-        });
+        }));
         QString error;
         QVERIFY2(server.listen(path(), &error), qPrintable(error));
         const Reply reply = sendWhileServing(path(), command);
@@ -151,12 +156,42 @@ private slots:
     }
 
     void handlerRefusalReachesTheClient() {
-        CommandServer server([](const Command&) { return QStringLiteral("a capture is already running"); });
+        CommandServer server(atOnce([](const Command&) { return QStringLiteral("a capture is already running"); }));
         QString error;
         QVERIFY(server.listen(path(), &error));
         const Reply reply = sendWhileServing(path(), capture(CaptureWay::Region));
         QCOMPARE(int(reply.status), int(Reply::Status::Refused));
         QCOMPARE(reply.text, QStringLiteral("a capture is already running"));
+    }
+
+    // A capture is answered when its picture is taken, however long the
+    // marking takes; a "show" keeps its bound. The answer's line breaks
+    // (a message box's text) do not cut it short.
+    void lateAnswers_data() {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        const QString refusal = QStringLiteral("フォルダがありません。\n\r指定してください。");
+        QTest::newRow("capture done") << capture(CaptureWay::Region) << QString() << int(Reply::Status::Ok) << QString();
+        QTest::newRow("capture refused") << capture(CaptureWay::Desktop) << refusal << int(Reply::Status::Refused)
+                                         << QStringLiteral("フォルダがありません。 指定してください。");
+        QTest::newRow("show past its bound") << Command() << QString() << int(Reply::Status::Failed)
+                                             << QStringLiteral("the instance did not answer");
+    }
+    void lateAnswers() {
+        QFETCH(Command, command);
+        QFETCH(QString, answer);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        CommandServer server([&](const Command&, CommandServer::Answer reply) {
+            QTimer::singleShot(800, [reply, answer] { reply(answer); });
+        });
+        QString error;
+        QVERIFY2(server.listen(path(), &error), qPrintable(error));
+        const Reply reply = sendWhileServing(path(), command, 300);
+        QCOMPARE(int(reply.status), status);
+        QCOMPARE(reply.text, text);
     }
 
     void noInstanceRunning() {
@@ -178,7 +213,7 @@ private slots:
         QCOMPARE(int(sendCommand(stale, capture(CaptureWay::Desktop)).status), int(Reply::Status::NoInstance));
 
         // The next instance takes the place over.
-        CommandServer server([](const Command&) { return QString(); });
+        CommandServer server(atOnce([](const Command&) { return QString(); }));
         QString error;
         QVERIFY2(server.listen(stale, &error), qPrintable(error));
         QCOMPARE(int(sendWhileServing(stale, capture(CaptureWay::Desktop)).status), int(Reply::Status::Ok));
@@ -186,11 +221,11 @@ private slots:
 
     void secondServerDoesNotTakeOver() {
         int firstCalls = 0;
-        CommandServer first([&](const Command&) {
+        CommandServer first(atOnce([&](const Command&) {
             ++firstCalls;
             return QString();
-        });
-        CommandServer second([](const Command&) { return QStringLiteral("wrong instance"); });
+        }));
+        CommandServer second(atOnce([](const Command&) { return QStringLiteral("wrong instance"); }));
         QString error;
         QVERIFY(first.listen(path(), &error));
         QVERIFY(!second.listen(path(), &error));
@@ -201,10 +236,10 @@ private slots:
 
     void garbageIsRefused() {
         int calls = 0;
-        CommandServer server([&](const Command&) {
+        CommandServer server(atOnce([&](const Command&) {
             ++calls;
             return QString();
-        });
+        }));
         QString error;
         QVERIFY(server.listen(path(), &error));
         for (const QByteArray& bytes : {QByteArray("format disk\n"), QByteArray(4096, 'x')}) {
@@ -229,10 +264,10 @@ private slots:
         ::chmod(QFile::encodeName(open.path()).constData(), 0755);
         const QString shared = open.filePath(QStringLiteral("shared.socket"));
         int calls = 0;
-        CommandServer server([&](const Command&) {
+        CommandServer server(atOnce([&](const Command&) {
             ++calls;
             return QString();
-        });
+        }));
         QString error;
         const mode_t mask = ::umask(0);  // a socket anyone may connect to
         const bool listening = server.listen(shared, &error);

@@ -1,0 +1,201 @@
+// Closing while a picture cannot be written yet (a stalled network or USB
+// folder): the wait is visible, a window lists the files still being written
+// after a few seconds, and a new start of Fotomaru runs meanwhile (the lock
+// and the hotkeys are given back at the close). Once the folder answers again
+// the file is written whole and the program ends by itself.
+//
+// The stall is made by stopping the program's save worker (the threads that
+// run at a lower priority than the rest) with ptrace, as a write that hangs in
+// the kernel would stop it.
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace {
+
+int niceOf(const QString& statPath) {
+    const QByteArray stat = TestSupport::readFile(statPath);
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    // After the command name: state is field 3, nice field 19.
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 16 ? fields[16].toInt() : 0;
+}
+
+// Stops the program's save worker threads; lets them go on when it goes.
+class StalledWorker {
+public:
+    bool stop(qint64 pid) {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+        const int base = niceOf(QStringLiteral("/proc/%1/stat").arg(pid));
+        for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (niceOf(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat")) <= base)
+                continue;
+            const pid_t thread = tid.toInt();
+            if (::ptrace(PTRACE_SEIZE, thread, nullptr, nullptr) != 0 ||
+                ::ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr) != 0)
+                return false;
+            int status = 0;
+            if (::waitpid(thread, &status, __WALL) != thread)
+                return false;
+            stopped_ << thread;
+        }
+        return !stopped_.isEmpty();
+    }
+    // A stopped thread that the process's end has killed waits for us, its
+    // tracer, to take note; until then the process cannot end.
+    void reapEnded() {
+        for (const pid_t thread : std::as_const(stopped_)) {
+            int status = 0;
+            ::waitpid(thread, &status, __WALL | WNOHANG);
+        }
+    }
+    void resume() {
+        for (const pid_t thread : std::as_const(stopped_))
+            ::ptrace(PTRACE_DETACH, thread, nullptr, nullptr);
+        stopped_.clear();
+    }
+    ~StalledWorker() { resume(); }
+
+private:
+    QList<pid_t> stopped_;
+};
+
+QStringList visibleWindows(const QStringList& search) {
+    QByteArray out;
+    TestSupport::run(QStringLiteral("xdotool"), QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + search,
+                     &out, 5000);
+    // Only the window ids: xdotool also reports errors about windows that
+    // went away meanwhile.
+    QStringList ids;
+    for (const QString& line : QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool number = false;
+        line.trimmed().toULongLong(&number);
+        if (number)
+            ids << line.trimmed();
+    }
+    return ids;
+}
+
+}  // namespace
+
+class TestCloseWait : public QObject {
+    Q_OBJECT
+private slots:
+    void stalledFolderAtTheClose_data() {
+        QTest::addColumn<bool>("bySignal");
+        QTest::addColumn<bool>("giveUp");  // the user ends without the stalled file
+        QTest::newRow("window closed (Alt+F4)") << false << false;
+        QTest::newRow("SIGTERM (logout)") << true << false;
+        QTest::newRow("SIGTERM, then 保存せずに終了") << true << true;
+    }
+    void stalledFolderAtTheClose() {
+        QFETCH(bool, bySignal);
+        QFETCH(bool, giveUp);
+        TestSupport::FakeInstall install;
+        const QString images = install.makeFolder(QStringLiteral("images"));
+        install.writeSettingsLines({QStringLiteral("Folder=") + images, QStringLiteral("PNGorJPGNumber=0")});
+        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()));
+        QProcess program;
+        program.start(install.exePath(), {});
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            program.kill();
+            program.waitForFinished(5000);
+        });
+        const QString window = TestSupport::waitForMainWindow();
+        QVERIFY(!window.isEmpty());
+
+        StalledWorker stall;
+        QVERIFY2(stall.stop(program.processId()), "could not stop the save worker (ptrace)");
+        QCOMPARE(TestSupport::run(QStringLiteral(FOTOMARU_EXE), {QStringLiteral("--capture"), QStringLiteral("desktop")}),
+                 0);
+        QElapsedTimer sinceClose;
+        sinceClose.start();
+        if (bySignal) {
+            QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        } else {
+            QCOMPARE(TestSupport::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                                           QStringLiteral("key"), QStringLiteral("alt+F4")}),
+                     0);
+        }
+
+        // The wait shows itself within a few seconds.
+        QStringList waitWindow;
+        QVERIFY2(TestSupport::waitFor(
+                     [&] { return !(waitWindow = visibleWindows({QStringLiteral("--name"), QStringLiteral("保存中")})).isEmpty(); },
+                     8000),
+                 "no window tells which files are still being written");
+        QVERIFY(sinceClose.elapsed() >= 1500);  // not for a close that is over at once
+        QCOMPARE(program.state(), QProcess::Running);
+
+        // Meanwhile Fotomaru starts anew: the closing one holds nothing.
+        TestSupport::FakeInstall second;
+        second.writeSettingsLines({QStringLiteral("Folder=") + second.makeFolder(QStringLiteral("images"))});
+        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), second.exePath()));
+        QProcess next;
+        next.start(second.exePath(), {});
+        QVERIFY(next.waitForStarted());
+        const auto stopNext = qScopeGuard([&] {
+            next.kill();
+            next.waitForFinished(5000);
+        });
+        QVERIFY2(TestSupport::waitFor([] { return visibleWindows({QStringLiteral("--class"), QStringLiteral("TForm1")}).size() == 1; },
+                                      20000),
+                 "a new start did not open its window");
+        QTest::qWait(500);
+        QCOMPARE(next.state(), QProcess::Running);
+        next.terminate();
+        QVERIFY(next.waitForFinished(20000));
+        QCOMPARE(next.exitCode(), 0);
+
+        if (giveUp) {
+            // The button at the window's lower right corner.
+            QByteArray geometry;
+            TestSupport::run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), waitWindow.first()},
+                             &geometry, 5000);
+            int width = 0, height = 0;
+            for (const QByteArray& line : geometry.split('\n')) {
+                if (line.startsWith("WIDTH="))
+                    width = line.mid(6).toInt();
+                if (line.startsWith("HEIGHT="))
+                    height = line.mid(7).toInt();
+            }
+            QVERIFY(width > 100 && height > 60);
+            QCOMPARE(TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), waitWindow.first(),
+                                           QString::number(width - 40), QString::number(height - 22),
+                                           QStringLiteral("click"), QStringLiteral("1")}),
+                     0);
+            // Ends at once, the worker still stalled; nothing half-written is left.
+            QVERIFY(TestSupport::waitFor(
+                [&] {
+                    stall.reapEnded();
+                    return program.state() == QProcess::NotRunning;
+                },
+                10000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 1);
+            QCOMPARE(QDir(images).entryList(QDir::Files | QDir::Hidden), QStringList());
+            return;
+        }
+
+        // The folder answers again: the file is written and the program ends.
+        stall.resume();
+        QVERIFY(TestSupport::waitFor([&] { return program.state() == QProcess::NotRunning; }, 30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList written = QDir(images).entryList({QStringLiteral("*.png")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(QImage(images + QLatin1Char('/') + written.first()).size(), TestSupport::grabRootDirect().size());
+    }
+};
+
+QTEST_MAIN(TestCloseWait)
+#include "test_closewait.moc"
