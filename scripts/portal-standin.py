@@ -39,6 +39,8 @@ PROPERTIES = "org.freedesktop.DBus.Properties"
 
 # The monitors: videotestsrc pattern, width, height, x, y (layout units = pixels).
 MONITORS = [("smpte", 1280, 720, 0, 0), ("colors", 800, 600, 1280, 0)]
+# Frames a second of each monitor's stream, unless a test asks for another rate.
+FRAMERATE = 10
 # The Screenshot picture: 64x48, four quadrants red, green, blue, white.
 SCREENSHOT_SIZE = (64, 48)
 QUADRANTS = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
@@ -87,8 +89,8 @@ class Session(dbus.service.Object):
     def Close(self):
         self.owner.close(self)
 
-    @dbus.service.signal("org.freedesktop.impl.portal.Session", signature="a{sv}")
-    def Closed(self, details):
+    @dbus.service.signal("org.freedesktop.impl.portal.Session", signature="")
+    def Closed(self):
         pass
 
 
@@ -114,6 +116,13 @@ class ScreenCastBackend(dbus.service.Object):
         session = self.session(session_handle)
         if self.refuse_cast:
             return dbus.UInt32(1), dbus.Dictionary({}, signature="sv")  # the user said no
+        if self.silent_cast:
+            # A stream the desktop names but never feeds.
+            results = {"streams": dbus.Array([dbus.Struct((dbus.UInt32(0x7ffffff0), dbus.Dictionary({
+                "position": dbus.Struct((dbus.Int32(0), dbus.Int32(0)), signature="ii"),
+                "size": dbus.Struct((dbus.Int32(640), dbus.Int32(480)), signature="ii")}, signature="sv")),
+                signature="ua{sv}")], signature="(ua{sv})")}
+            return dbus.UInt32(0), dbus.Dictionary(results, signature="sv")
         names = []
         for i, (pattern, width, height, _, _) in enumerate(MONITORS):
             self.streams_started += 1
@@ -121,7 +130,7 @@ class ScreenCastBackend(dbus.service.Object):
             names.append(name)
             session.producers.append(subprocess.Popen(
                 ["gst-launch-1.0", "-q", "videotestsrc", "pattern=%s" % pattern, "is-live=true", "!",
-                 "video/x-raw,format=BGRx,width=%d,height=%d,framerate=10/1" % (width, height), "!",
+                 "video/x-raw,format=BGRx,width=%d,height=%d,framerate=%d/1" % (width, height, self.framerate), "!",
                  "pipewiresink", "mode=provide",
                  "stream-properties=props,node.name=(string)%s,media.class=(string)Video/Source" % name],
                 stdout=subprocess.DEVNULL))
@@ -153,8 +162,12 @@ class StandIn(ScreenCastBackend):
         self.changed = {}
         self.screenshot_folder = os.environ.get("TMPDIR", "/tmp")
         self.screenshots = 0
+        self.screenshot_file = ""
+        self.refuse_access = False
         self.streams_started = 0
         self.refuse_cast = False
+        self.silent_cast = False
+        self.framerate = FRAMERATE
         self.control = Control(bus, self)
 
     def session(self, path):
@@ -242,6 +255,11 @@ class StandIn(ScreenCastBackend):
     # --- Screenshot and Access ---
     @dbus.service.method(SCREENSHOT, in_signature="ossa{sv}", out_signature="ua{sv}")
     def Screenshot(self, handle, app_id, parent_window, options):
+        if self.refuse_access:
+            return dbus.UInt32(1), dbus.Dictionary({}, signature="sv")  # the user said no
+        if self.screenshot_file:
+            # A file that was there before the request (a desktop handing back the wrong one).
+            return dbus.UInt32(0), dbus.Dictionary({"uri": "file://" + self.screenshot_file}, signature="sv")
         self.screenshots += 1
         width, height = SCREENSHOT_SIZE
         path = os.path.join(self.screenshot_folder, "standin-screenshot-%d.png" % self.screenshots)
@@ -256,7 +274,7 @@ class StandIn(ScreenCastBackend):
 
     @dbus.service.method(ACCESS, in_signature="osssssa{sv}", out_signature="ua{sv}")
     def AccessDialog(self, handle, app_id, parent_window, title, subtitle, body, options):
-        return dbus.UInt32(0), dbus.Dictionary({}, signature="sv")
+        return dbus.UInt32(1 if self.refuse_access else 0), dbus.Dictionary({}, signature="sv")
 
 
 class Control(dbus.service.Object):
@@ -291,8 +309,34 @@ class Control(dbus.service.Object):
         """Later bindings leave this shortcut out."""
         self.portal.refused.add(shortcut_id)
 
+    @dbus.service.method(CONTROL, in_signature="", out_signature="u")
+    def StopSharing(self):
+        """The user stops the sharing from the desktop's indicator: every
+        session with streams ends, and the front end tells its program."""
+        count = 0
+        for session in list(self.portal.sessions.values()):
+            if session.producers:
+                session.Closed()
+                self.portal.close(session)
+                count += 1
+        return dbus.UInt32(count)
+
+    @dbus.service.method(CONTROL, in_signature="b", out_signature="")
+    def SilentScreenCast(self, silent):
+        """Later sessions name a stream that never sends a frame."""
+        self.portal.silent_cast = bool(silent)
+
+    @dbus.service.method(CONTROL, in_signature="u", out_signature="")
+    def SetFramerate(self, rate):
+        """Later sessions stream this many frames a second."""
+        self.portal.framerate = max(1, int(rate))
+
     @dbus.service.method(CONTROL, in_signature="", out_signature="")
     def Reset(self):
+        self.portal.screenshot_file = ""
+        self.portal.refuse_access = False
+        self.portal.framerate = FRAMERATE
+        self.portal.silent_cast = False
         self.portal.refuse_cast = False
         self.portal.refused.clear()
         self.portal.changed.clear()
@@ -314,6 +358,16 @@ class Control(dbus.service.Object):
     @dbus.service.method(CONTROL, in_signature="s", out_signature="")
     def SetScreenshotFolder(self, folder):
         self.portal.screenshot_folder = folder
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="")
+    def ReturnScreenshotFile(self, path):
+        """Later screenshots hand back this existing file (empty: a new file each time)."""
+        self.portal.screenshot_file = str(path)
+
+    @dbus.service.method(CONTROL, in_signature="b", out_signature="")
+    def RefuseAccess(self, refuse):
+        """The user answers the desktop's "allow screenshots?" question with no."""
+        self.portal.refuse_access = bool(refuse)
 
 
 def main():

@@ -9,6 +9,7 @@
 #include "platform/X11KeyGrabber.h"
 #include "platform/X11ScreenGrabber.h"
 #include "platform/wayland/GlobalShortcutsPortal.h"
+#include "platform/wayland/KWinScreenShot.h"
 #include "platform/wayland/PortalShortcutNotice.h"
 #include "platform/wayland/RestoreToken.h"
 #include "platform/wayland/ScreenCastPortal.h"
@@ -29,11 +30,16 @@ std::unique_ptr<ScreenGrabber> makeScreenGrabber() {
         return std::make_unique<X11ScreenGrabber>();
     QString screenCopyError;
     std::unique_ptr<WaylandScreenCopy> screenCopy = WaylandScreenCopy::connect(&screenCopyError);
-    const ScreenOffers offers{screenCopy != nullptr, ScreenCastPortal::available(), ScreenshotPortal::available()};
     const QString asked = qEnvironmentVariable("FOTOMARU_SCREEN_SOURCE");
+    // KWin is asked (a one-pixel picture) only where it may be chosen.
+    const bool kwinWanted = !screenCopy && (asked.isEmpty() || asked == QStringLiteral("kwin"));
+    const ScreenOffers offers{screenCopy != nullptr, ScreenCastPortal::available(), ScreenshotPortal::available(),
+                              kwinWanted && KWinScreenShot::allowed()};
     switch (chooseScreenSource(true, offers, asked)) {
     case ScreenSource::ScreenCopy:
         return std::make_unique<ScreenCopyGrabber>(std::move(screenCopy));
+    case ScreenSource::KWin:
+        return std::make_unique<KWinScreenShotGrabber>();
     case ScreenSource::ScreenCast:
         return std::make_unique<ScreenCastGrabber>(RestoreToken::defaultPath());
     case ScreenSource::Screenshot:
@@ -56,6 +62,8 @@ ScreenSource chooseScreenSource(bool waylandSession, const ScreenOffers& offers,
         return ScreenSource::X11Root;
     if (asked == QStringLiteral("screencopy"))
         return offers.screenCopy ? ScreenSource::ScreenCopy : ScreenSource::None;
+    if (asked == QStringLiteral("kwin"))
+        return offers.kwin ? ScreenSource::KWin : ScreenSource::None;
     if (asked == QStringLiteral("screencast"))
         return offers.screenCast ? ScreenSource::ScreenCast : ScreenSource::None;
     if (asked == QStringLiteral("screenshot"))
@@ -64,6 +72,8 @@ ScreenSource chooseScreenSource(bool waylandSession, const ScreenOffers& offers,
         return ScreenSource::None;
     if (offers.screenCopy)
         return ScreenSource::ScreenCopy;
+    if (offers.kwin)
+        return ScreenSource::KWin;
     if (offers.screenCast)
         return ScreenSource::ScreenCast;
     if (offers.screenshot)

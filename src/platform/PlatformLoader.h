@@ -27,6 +27,7 @@ std::optional<int> runPlatformHelperMode(int argc, char** argv);
 enum class ScreenSource {
     X11Root,     // the X root window (X11 sessions only: black under XWayland)
     ScreenCopy,  // the wlroots screen-copy protocol (sway, Hyprland, river)
+    KWin,        // KDE Plasma's own screenshots (org.kde.KWin.ScreenShot2), where KWin allows us
     ScreenCast,  // the ScreenCast portal's held PipeWire streams (KDE Plasma, GNOME)
     Screenshot,  // the Screenshot portal, one request a picture
     None,        // nothing: every capture says so
@@ -35,9 +36,10 @@ struct ScreenOffers {
     bool screenCopy = false;
     bool screenCast = false;
     bool screenshot = false;
+    bool kwin = false;
 };
 // The choice: on X11 the root window; on Wayland the first the desktop offers
-// in the order screen-copy, ScreenCast, Screenshot, never the root window.
-// `asked` (FOTOMARU_SCREEN_SOURCE: "screencopy", "screencast", "screenshot")
+// in the order screen-copy, KWin, ScreenCast, Screenshot, never the root window.
+// `asked` (FOTOMARU_SCREEN_SOURCE: "screencopy", "kwin", "screencast", "screenshot")
 // picks one of the offered ones instead; asked for one not offered, None.
 ScreenSource chooseScreenSource(bool waylandSession, const ScreenOffers& offers, const QString& asked);

@@ -41,6 +41,30 @@ private slots:
         QFETCH(ScreenSource, source);
         QCOMPARE(chooseScreenSource(wayland, ScreenOffers{screenCopy, screenCast, screenshot}, asked), source);
     }
+
+    // KDE Plasma: KWin's own screenshots where KWin allows them, else ScreenCast.
+    void kwinChoice_data() {
+        QTest::addColumn<bool>("kwin");
+        QTest::addColumn<bool>("screenCast");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<ScreenSource>("source");
+        using S = ScreenSource;
+        QTest::newRow("KWin allows: KWin before ScreenCast") << true << true << "" << S::KWin;
+        QTest::newRow("KWin refuses: ScreenCast") << false << true << "" << S::ScreenCast;
+        QTest::newRow("asked for ScreenCast on KDE") << true << true << "screencast" << S::ScreenCast;
+        QTest::newRow("asked for KWin, allowed") << true << false << "kwin" << S::KWin;
+        QTest::newRow("asked for KWin, refused") << false << true << "kwin" << S::None;
+    }
+    void kwinChoice() {
+        QFETCH(bool, kwin);
+        QFETCH(bool, screenCast);
+        QFETCH(QString, asked);
+        QFETCH(ScreenSource, source);
+        QCOMPARE(chooseScreenSource(true, ScreenOffers{false, screenCast, true, kwin}, asked), source);
+        // Screen-copy, where there is one, still comes first.
+        if (asked.isEmpty())
+            QCOMPARE(chooseScreenSource(true, ScreenOffers{true, screenCast, true, kwin}, asked), ScreenSource::ScreenCopy);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScreenSource)

@@ -28,9 +28,11 @@ QList<ShortcutName> fotomaruShortcutNames() {
 GlobalShortcutsPortal::GlobalShortcutsPortal(Handler onHotKey, QDBusConnection bus, QObject* parent)
     : QObject(parent), onHotKey_(std::move(onHotKey)), bus_(std::move(bus)) {
     registerPortalShortcutTypes();
-    bus_.connect(QString(), Portal::kPath, kInterface, QStringLiteral("Activated"), this,
+    // Only from the portal's own name owner: any program on the session bus
+    // could send these on our session's path.
+    bus_.connect(Portal::kService, Portal::kPath, kInterface, QStringLiteral("Activated"), this,
                  SLOT(onActivated(QDBusMessage)));
-    bus_.connect(QString(), Portal::kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
+    bus_.connect(Portal::kService, Portal::kPath, kInterface, QStringLiteral("ShortcutsChanged"), this,
                  SLOT(onShortcutsChanged(QDBusMessage)));
 }
 

@@ -23,6 +23,7 @@ struct ScreenStream {
     spa_video_info_raw format{};
     bool negotiated = false;
     pw_buffer* held = nullptr;  // the newest frame
+    uint64_t frames = 0;        // frames received since the stream was opened
     QString error;
 };
 
@@ -98,6 +99,7 @@ void onProcess(void* data) {
     if (s->held)
         pw_stream_queue_buffer(s->stream, s->held);
     s->held = newest;
+    ++s->frames;
     pw_thread_loop_signal(s->loop, false);
 }
 
@@ -256,6 +258,15 @@ QRect PipeWireScreens::desktopRect(int waitMs) {
     const QRect rect = known ? DesktopPicture::desktopRect(state_->places()) : QRect();
     pw_thread_loop_unlock(state_->loop);
     return rect;
+}
+
+uint64_t PipeWireScreens::framesReceived() {
+    pw_thread_loop_lock(state_->loop);
+    uint64_t frames = 0;
+    for (const ScreenStream& s : state_->streams)
+        frames += s.frames;
+    pw_thread_loop_unlock(state_->loop);
+    return frames;
 }
 
 QImage PipeWireScreens::grab(const QRect& area, int waitMs, QString* error) {

@@ -39,6 +39,8 @@ public:
     // picture. Waits up to waitMs for every stream's first frame. A null
     // image with the reason in *error when a stream failed or stayed silent.
     QImage grab(const QRect& area, int waitMs, QString* error);
+    // Frames received from the compositor since open, every stream together.
+    uint64_t framesReceived();
 
     struct State;
 

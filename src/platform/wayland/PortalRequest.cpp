@@ -80,12 +80,13 @@ void PortalRequest::call(const QDBusConnection& bus, const QString& interface, c
 
 void PortalRequest::watch(const QString& path) {
     if (!path_.isEmpty())
-        bus_.disconnect(QString(), path_, QStringLiteral("org.freedesktop.portal.Request"),
+        bus_.disconnect(Portal::kService, path_, QStringLiteral("org.freedesktop.portal.Request"),
                         QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
     path_ = path;
-    // Any sender: the portal answers from its unique name, which may not be
-    // known yet when the portal is still being started.
-    bus_.connect(QString(), path_, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
+    // Only the portal's own answer counts: Qt follows the owner of the
+    // portal's name (also when the bus starts the portal for this call) and
+    // drops the same signal sent by any other program.
+    bus_.connect(Portal::kService, path_, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
                  this, SLOT(onResponse(uint, QVariantMap)));
 }
 
@@ -96,7 +97,7 @@ void PortalRequest::onResponse(uint response, const QVariantMap& results) {
 void PortalRequest::finish(uint response, const QVariantMap& results, const QString& error) {
     if (!done_)
         return;
-    bus_.disconnect(QString(), path_, QStringLiteral("org.freedesktop.portal.Request"),
+    bus_.disconnect(Portal::kService, path_, QStringLiteral("org.freedesktop.portal.Request"),
                     QStringLiteral("Response"), this, SLOT(onResponse(uint, QVariantMap)));
     const Done done = std::move(done_);
     done_ = nullptr;

@@ -1,8 +1,20 @@
 #include "platform/wayland/PortalShortcutNotice.h"
 
+#include <algorithm>
 #include <memory>
 
 QString portalShortcutNotice(const QList<GlobalShortcutsPortal::Binding>& bindings) {
+    // KDE Plasma 5.27 answers a program without an application id with an
+    // empty list, although keys the user binds in System Settings then work:
+    // an answer that names none of the keys is not a refusal of each.
+    const bool reportedNone =
+        !bindings.isEmpty() && std::none_of(bindings.begin(), bindings.end(), [](const auto& b) { return b.bound; });
+    if (reportedNone)
+        return QStringLiteral("デスクトップは撮影キーの割り当てを知らせてきませんでした。\n\r"
+                              "キーはデスクトップのショートカット設定で割り当てられます "
+                              "(KDE Plasma: システム設定 → ショートカット → Fotomaru)。\n\r"
+                              "The desktop did not report the capture keys; bind them in its shortcut settings "
+                              "(KDE Plasma: System Settings, Shortcuts, Fotomaru).");
     QStringList lines;
     for (const GlobalShortcutsPortal::Binding& b : bindings) {
         if (!b.bound)

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
+#include <QFile>
 
 #include <fcntl.h>
 
@@ -83,6 +84,7 @@ bool ScreenCastPortal::available(const QDBusConnection& bus) {
 
 void ScreenCastPortal::open() {
     error_.clear();
+    refused_ = false;
     if (bus_.isConnected() && !available(bus_)) {
         fail(QStringLiteral("the desktop offers no screen sharing portal (org.freedesktop.portal.ScreenCast)"));
         return;
@@ -96,7 +98,8 @@ void ScreenCastPortal::open() {
                                 return;
                             }
                             session_ = sessionHandleOf(results);
-                            bus_.connect(QString(), session_, QStringLiteral("org.freedesktop.portal.Session"),
+                            // Only the portal may end the session (see PortalRequest).
+                            bus_.connect(Portal::kService, session_, QStringLiteral("org.freedesktop.portal.Session"),
                                          QStringLiteral("Closed"), this, SLOT(onSessionClosed()));
                             selectSources();
                         });
@@ -129,7 +132,7 @@ void ScreenCastPortal::start() {
                         {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {}, this,
                         [this](uint response, const QVariantMap& results, const QString& error) {
                             if (response == Portal::Cancelled)
-                                fail(QStringLiteral("the screen was not shared (permission refused)"));
+                                fail(QStringLiteral("the screen was not shared (permission refused)"), true);
                             else if (response != Portal::Success)
                                 fail(error.isEmpty() ? QStringLiteral("the desktop did not share the screen") : error);
                             else
@@ -143,10 +146,24 @@ void ScreenCastPortal::openStreams(const QVariantMap& results) {
     if (!token.isEmpty() && !RestoreToken::write(tokenPath_, token, &error))
         qWarning("Fotomaru: the screen sharing permission is not kept: %s", qPrintable(error));
 
-    const std::vector<PipeWireScreens::Stream> streams = streamsOf(results.value(QStringLiteral("streams")));
-    if (streams.empty()) {
+    streams_ = streamsOf(results.value(QStringLiteral("streams")));
+    if (streams_.empty()) {
         fail(QStringLiteral("the desktop shared no monitor"));
         return;
+    }
+    if (!openPipeWire(&error)) {
+        fail(error);
+        return;
+    }
+    emit ready();
+}
+
+bool ScreenCastPortal::openPipeWire(QString* error) {
+    if (screens_)
+        return true;
+    if (streams_.empty()) {
+        *error = error_.isEmpty() ? QStringLiteral("the screen is not shared yet") : error_;
+        return false;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(Portal::kService, Portal::kPath, kInterface,
                                                        QStringLiteral("OpenPipeWireRemote"));
@@ -156,29 +173,34 @@ void ScreenCastPortal::openStreams(const QVariantMap& results) {
                                                ? reply.arguments().constFirst().value<QDBusUnixFileDescriptor>()
                                                : QDBusUnixFileDescriptor();
     if (!remote.isValid()) {
-        fail(QStringLiteral("the desktop did not open PipeWire for the screen: %1").arg(reply.errorMessage()));
-        return;
+        *error = QStringLiteral("the desktop did not open PipeWire for the screen: %1").arg(reply.errorMessage());
+        return false;
     }
     // The descriptor object closes its own copy; PipeWire takes this one.
-    screens_ = PipeWireScreens::open(::fcntl(remote.fileDescriptor(), F_DUPFD_CLOEXEC, 3), streams, &error);
-    if (!screens_) {
-        fail(error);
-        return;
-    }
-    emit ready();
+    screens_ = PipeWireScreens::open(::fcntl(remote.fileDescriptor(), F_DUPFD_CLOEXEC, 3), streams_, error);
+    return screens_ != nullptr;
 }
 
 void ScreenCastPortal::onSessionClosed() {
     session_.clear();
+    // The user stopped the sharing (the desktop's indicator) or the desktop
+    // ended it: the kept permission is not used to share again unasked.
+    QFile::remove(tokenPath_);
     // A session closed after a refusal keeps the refusal as the reason.
     if (error_.isEmpty())
         fail(QStringLiteral("the desktop stopped sharing the screen"));
 }
 
-void ScreenCastPortal::fail(const QString& error) {
+void ScreenCastPortal::fail(const QString& error, bool refused) {
     screens_.reset();
+    streams_.clear();
     error_ = error;
+    refused_ = refused;
     emit failed(error);
+}
+
+uint64_t ScreenCastPortal::framesReceived() {
+    return screens_ ? screens_->framesReceived() : 0;
 }
 
 QRect ScreenCastPortal::desktopRect() {

@@ -5,20 +5,22 @@
 // once which monitors to share; the restore token it returns is kept (see
 // RestoreToken.h) so later starts do not ask again. The streams stay open
 // while the program runs, so a grab is a copy of the newest frames, not a new
-// request.
+// request. When the desktop or the user ends the sharing, the token is
+// forgotten: the next session asks the user again.
 //
 // Wiring: the loader makes one at start-up when the screen-copy protocol is
 // missing and available() holds, and calls open() at once (the desktop's
 // question then comes at start, not at the first hotkey). Until ready(), and
 // after failed(), a capture shows the error instead of saving a picture.
+#include "platform/wayland/PipeWireScreens.h"
+
 #include <QDBusConnection>
 #include <QImage>
 #include <QObject>
 #include <QRect>
 
 #include <memory>
-
-class PipeWireScreens;
+#include <vector>
 
 class ScreenCastPortal final : public QObject {
     Q_OBJECT
@@ -34,6 +36,14 @@ public:
     // Asks the desktop for every monitor; ends in ready() or failed().
     void open();
     bool isReady() const { return screens_ != nullptr; }
+    // The last attempt ended because the user or the desktop said no.
+    bool wasRefused() const { return refused_; }
+    // Why the last attempt failed (empty while it has not).
+    const QString& error() const { return error_; }
+    // The portal's session object (empty when there is none).
+    const QString& session() const { return session_; }
+    // Frames received from the compositor (0 before ready()).
+    uint64_t framesReceived();
 
     // The desktop rectangle in the monitors' pixels (empty before ready()).
     QRect desktopRect();
@@ -57,11 +67,15 @@ private:
     void selectSources();
     void start();
     void openStreams(const QVariantMap& results);
-    void fail(const QString& error);
+    // Opens the shared monitors' streams through the portal's PipeWire remote.
+    bool openPipeWire(QString* error);
+    void fail(const QString& error, bool refused = false);
 
     QString tokenPath_;
     QDBusConnection bus_;
     QString session_;
     QString error_;
-    std::unique_ptr<PipeWireScreens> screens_;
+    bool refused_ = false;
+    std::vector<PipeWireScreens::Stream> streams_;  // the shared monitors, once started
+    std::unique_ptr<PipeWireScreens> screens_;      // their streams
 };

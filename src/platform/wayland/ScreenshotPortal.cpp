@@ -2,19 +2,34 @@
 
 #include "platform/wayland/PortalRequest.h"
 
-#include <QDir>
+#include <QDBusArgument>
+#include <QDBusMessage>
 #include <QFile>
-#include <QFileInfo>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+// File times may be coarser than the clock (a second on some file systems).
+constexpr qint64 kFileTimeSlackMs = 1000;
 
-bool isInside(const QString& path, const QString& folder) {
-    if (folder.isEmpty())
+// The portal keeps a "no" for programs outside a sandbox (app id "") in its
+// permission store, table "screenshot", entry "screenshot".
+bool refusalKept(const QDBusConnection& bus) {
+    QDBusMessage lookup = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"),
+        QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("Lookup"));
+    lookup << QStringLiteral("screenshot") << QStringLiteral("screenshot");
+    const QDBusMessage reply = bus.call(lookup, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return !canonical.isEmpty() && path.startsWith(canonical + QLatin1Char('/'));
+    const QDBusArgument table = reply.arguments().constFirst().value<QDBusArgument>();
+    QMap<QString, QStringList> permissions;
+    table >> permissions;
+    return permissions.value(QString()).contains(QStringLiteral("no"));
 }
 }  // namespace
 
@@ -24,57 +39,46 @@ bool ScreenshotPortal::available(const QDBusConnection& bus) {
     return Portal::interfaceVersion(bus, kInterface) >= 1;
 }
 
-bool ScreenshotPortal::isTemporaryPlace(const QString& path) {
-    const QString file = QFileInfo(path).canonicalFilePath();
-    if (file.isEmpty())
+bool ScreenshotPortal::madeForRequest(const QString& path, const QDateTime& sentAt) {
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
-    // The innermost folder that holds the file decides: a home folder that
-    // itself lies in /tmp is still the user's, and a temporary folder inside
-    // the home folder is still temporary.
-    const std::pair<QString, bool> folders[] = {
-        {QDir::tempPath(), true},
-        {QStringLiteral("/tmp"), true},
-        {QStringLiteral("/var/tmp"), true},
-        {qEnvironmentVariable("XDG_RUNTIME_DIR"), true},
-        {QDir::homePath(), false},
-    };
-    qsizetype innermost = -1;
-    bool temporary = false;
-    for (const auto& [folder, isTemporary] : folders) {
-        const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
-        if (isInside(file, folder) && canonical.size() > innermost) {
-            innermost = canonical.size();
-            temporary = isTemporary;
-        }
-    }
-    return temporary;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    const qint64 writtenMs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return writtenMs >= sentAt.toMSecsSinceEpoch() - kFileTimeSlackMs;
 }
 
 void ScreenshotPortal::take() {
     if (bus_.isConnected() && !available(bus_)) {
-        emit failed(QStringLiteral("the desktop offers no screenshot portal (org.freedesktop.portal.Screenshot)"));
+        emit failed(QStringLiteral("the desktop offers no screenshot portal (org.freedesktop.portal.Screenshot)"), false);
         return;
     }
     const QVariantMap options{{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}};
+    const QDateTime sentAt = QDateTime::currentDateTimeUtc();
     PortalRequest::call(bus_, kInterface, QStringLiteral("Screenshot"), {QString()}, options, this,
-                        [this](uint response, const QVariantMap& results, const QString& error) {
-                            if (response == Portal::Cancelled) {
-                                emit failed(QStringLiteral("the desktop did not allow a picture of the screen"));
+                        [this, sentAt](uint response, const QVariantMap& results, const QString& error) {
+                            // The front end answers "other" when it keeps an earlier refusal.
+                            if (response == Portal::Cancelled ||
+                                (response == Portal::Other && error.isEmpty() && refusalKept(bus_))) {
+                                emit failed(QStringLiteral("the desktop did not allow a picture of the screen"), true);
                                 return;
                             }
                             if (response != Portal::Success) {
                                 emit failed(error.isEmpty() ? QStringLiteral("the desktop took no picture of the screen")
-                                                            : error);
+                                                            : error,
+                                            false);
                                 return;
                             }
                             const QUrl uri(results.value(QStringLiteral("uri")).toString());
                             const QString path = uri.toLocalFile();
                             QImage picture(path);
-                            if (!path.isEmpty() && isTemporaryPlace(path))
+                            if (madeForRequest(path, sentAt))
                                 QFile::remove(path);
                             if (picture.isNull()) {
                                 emit failed(QStringLiteral("the desktop's picture of the screen cannot be read (%1)")
-                                                .arg(uri.toDisplayString()));
+                                                .arg(uri.toDisplayString()),
+                                            false);
                                 return;
                             }
                             emit taken(picture.convertToFormat(QImage::Format_RGB32));

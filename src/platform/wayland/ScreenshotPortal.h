@@ -7,6 +7,7 @@
 // Wiring: the loader uses it only when neither the screen-copy protocol nor
 // ScreenCast is offered; a capture then waits for taken() or failed().
 #include <QDBusConnection>
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 
@@ -18,13 +19,16 @@ public:
 
     // Asks for a picture of the whole desktop; ends in taken() or failed().
     void take();
-    // A file in the temporary folder or the runtime folder was made for us
-    // alone; anything elsewhere (the user's pictures folder) is the user's.
-    static bool isTemporaryPlace(const QString& path);
+    // The file at path was made for a request sent at sentAt: a plain file
+    // of ours (not a link), last written since the request. Anything else is
+    // not ours to remove.
+    static bool madeForRequest(const QString& path, const QDateTime& sentAt);
 
 signals:
     void taken(const QImage& picture);  // opaque Format_RGB32
-    void failed(const QString& error);
+    // refused: the user or the desktop did not allow it (and the desktop
+    // may keep that answer, see ScreenReadMessages::screenshotNotAllowed).
+    void failed(const QString& error, bool refused);
 
 private:
     QDBusConnection bus_;

@@ -2,6 +2,7 @@
 
 #include "platform/FotomaruError.h"
 #include "platform/ScreenReadMessages.h"
+#include "platform/wayland/KWinScreenShot.h"
 #include "platform/wayland/ScreenCastPortal.h"
 #include "platform/wayland/ScreenshotPortal.h"
 #include "platform/wayland/WaylandScreenCopy.h"
@@ -75,21 +76,33 @@ void ScreenCastGrabber::open() {
     portal_->open();
 }
 
-void ScreenCastGrabber::waitForAnswer() {
-    if (!portal_->isReady() && !pending_)
-        open();  // refused or stopped before: ask again
-    if (!pending_)
+void ScreenCastGrabber::share() {
+    if (portal_->isReady())
         return;
-    QEventLoop loop;
-    connect(portal_.get(), &ScreenCastPortal::ready, &loop, &QEventLoop::quit);
-    connect(portal_.get(), &ScreenCastPortal::failed, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kAnswerWaitMs, &loop, &QEventLoop::quit);
-    if (pending_)
+    if (!pending_ && !answeredThisPress_)
+        open();  // refused or stopped before: ask again
+    if (pending_) {
+        QEventLoop loop;
+        connect(portal_.get(), &ScreenCastPortal::ready, &loop, &QEventLoop::quit);
+        connect(portal_.get(), &ScreenCastPortal::failed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kAnswerWaitMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The rest of this press takes this answer; the next press may ask anew.
+    if (!answeredThisPress_) {
+        answeredThisPress_ = true;
+        QTimer::singleShot(0, this, [this] { answeredThisPress_ = false; });
+    }
+    if (pending_)
+        throw FotomaruError(ScreenReadMessages::permissionPending());
+    if (portal_->wasRefused())
+        throw FotomaruError(ScreenReadMessages::notAllowed(ScreenReadMessages::askedAgainNextCapture()));
+    if (!portal_->isReady())
+        throw FotomaruError(ScreenReadMessages::unreadable(portal_->error()));
 }
 
 QRect ScreenCastGrabber::desktopRect() {
-    waitForAnswer();
+    share();
     return portal_->desktopRect();
 }
 
@@ -98,15 +111,46 @@ QImage ScreenCastGrabber::grabDesktop() {
 }
 
 QImage ScreenCastGrabber::grabDesktopPart(const QRect& area) {
-    waitForAnswer();
-    if (pending_)
-        throw FotomaruError(ScreenReadMessages::permissionPending());
-    const QRect part = area.intersected(portal_->desktopRect());
-    if (portal_->isReady() && part.isEmpty())
+    share();
+    const QRect desktop = portal_->desktopRect();
+    // A stream that never said its size is a failure, not an empty desktop.
+    if (desktop.isEmpty())
+        throw FotomaruError(ScreenReadMessages::unreadable(QStringLiteral("the screen stream did not start")));
+    const QRect part = area.intersected(desktop);
+    if (part.isEmpty())
         return QImage();
     QString error;
     QImage picture = portal_->grab(part, &error);
     return checked(std::move(picture), error);
+}
+
+uint64_t ScreenCastGrabber::framesReceived() {
+    return portal_->framesReceived();
+}
+
+// ---- KWin's ScreenShot2 ----
+
+QImage KWinScreenShotGrabber::take() {
+    if (!kept_.isNull() && keptAt_.isValid() && keptAt_.elapsed() < kKeptForMs)
+        return std::exchange(kept_, QImage());
+    kept_ = QImage();
+    QString error;
+    QImage picture = KWinScreenShot::captureWorkspace(&error);
+    return checked(std::move(picture), error);
+}
+
+QRect KWinScreenShotGrabber::desktopRect() {
+    kept_ = take();
+    keptAt_.start();
+    return kept_.rect();
+}
+
+QImage KWinScreenShotGrabber::grabDesktop() {
+    return take();
+}
+
+QImage KWinScreenShotGrabber::grabDesktopPart(const QRect& area) {
+    return partOf(take(), area);
 }
 
 // ---- Screenshot portal ----
@@ -128,8 +172,10 @@ QImage ScreenshotGrabber::take() {
         answered = true;
         loop.quit();
     });
-    QObject::connect(portal_.get(), &ScreenshotPortal::failed, &loop, [&](const QString& why) {
+    bool refused = false;
+    QObject::connect(portal_.get(), &ScreenshotPortal::failed, &loop, [&](const QString& why, bool wasRefused) {
         error = why;
+        refused = wasRefused;
         answered = true;
         loop.quit();
     });
@@ -137,6 +183,8 @@ QImage ScreenshotGrabber::take() {
     portal_->take();
     if (!answered)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (refused)
+        throw FotomaruError(ScreenReadMessages::notAllowed(ScreenReadMessages::screenshotAllowedAgain()));
     return checked(std::move(picture), error);
 }
 

@@ -33,7 +33,8 @@ private:
 
 // Opens the portal's session at once, so the desktop's question comes at
 // start-up; a grab while the question is open waits a little for the answer.
-// After a refusal or the end of sharing, the next grab asks again.
+// After a refusal or the end of sharing, the next press asks again, once: the
+// steps of one press (the desktop's size, then its picture) share one answer.
 class ScreenCastGrabber final : public QObject, public ScreenGrabber {
     Q_OBJECT
 public:
@@ -47,12 +48,35 @@ public:
     // How long a grab waits for the desktop to start sharing.
     static constexpr int kAnswerWaitMs = 10000;
 
+    // Frames the compositor sent us so far (the tests count them while idle).
+    uint64_t framesReceived();
+
 private:
     void open();
-    void waitForAnswer();
+    // Makes sure the screen is shared, asking at most once a press; throws
+    // the reason when it is not.
+    void share();
 
     std::unique_ptr<ScreenCastPortal> portal_;
     bool pending_ = false;
+    bool answeredThisPress_ = false;
+};
+
+// KDE Plasma's own screenshots through KWin (KWinScreenShot.h): one picture
+// of the whole workspace a grab, no dialog and no stream.
+class KWinScreenShotGrabber final : public ScreenGrabber {
+public:
+    // The size of a fresh picture, which the next grab then uses (the picker
+    // asks for the rectangle just before the picture).
+    QRect desktopRect() override;
+    QImage grabDesktop() override;
+    QImage grabDesktopPart(const QRect& area) override;
+
+private:
+    QImage take();
+    QImage kept_;  // taken by desktopRect() for the grab that follows at once
+    QElapsedTimer keptAt_;
+    static constexpr int kKeptForMs = 2000;
 };
 
 // One request to the desktop for each picture (it may show or ask); a grab

@@ -4,6 +4,8 @@
 // desktop's refusal or change of a binding is reported.
 #include "hotkeys/HotkeyTables.h"
 #include "platform/wayland/GlobalShortcutsPortal.h"
+#include "platform/wayland/PortalRequest.h"
+#include "platform/wayland/PortalShortcut.h"
 #include "wayland/WaylandTestSupport.h"
 #include "wayland/portal/StandInPortal.h"
 
@@ -95,6 +97,36 @@ private slots:
         QCOMPARE(StandIn::call(QStringLiteral("Activate"), {shortcutId}).toUInt(), 1u);
         QTRY_COMPARE_WITH_TIMEOUT(pressed_, QList<int>{id}, 5000);
         QVERIFY(onMainThread_);
+    }
+
+    // Only the portal's own signals count: another program on the session bus
+    // sending them on our session's path neither captures nor rebinds.
+    void signalsFromAnotherProgramAreIgnored_data() {
+        QTest::addColumn<QString>("member");
+        QTest::newRow("Activated") << "Activated";
+        QTest::newRow("ShortcutsChanged") << "ShortcutsChanged";
+    }
+    void signalsFromAnotherProgramAreIgnored() {
+        QFETCH(QString, member);
+        QSignalSpy answers(portal_.get(), &GlobalShortcutsPortal::bindingsChanged);
+        pressed_.clear();
+        const QDBusObjectPath session(Portal::sessionPath(QDBusConnection::sessionBus(), QStringLiteral("fotomaru")));
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+        QVERIFY(other.isConnected());
+        QDBusMessage forged = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), member);
+        if (member == QStringLiteral("Activated"))
+            forged << QVariant::fromValue(session) << QStringLiteral("whole-desktop") << quint64(1) << QVariantMap();
+        else
+            forged << QVariant::fromValue(session) << QVariant::fromValue(QList<PortalShortcut>{});
+        QVERIFY(other.send(forged));
+        QTest::qWait(1000);
+        QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+        QCOMPARE(pressed_, QList<int>{});
+        QCOMPARE(answers.size(), 0);
+        // The desktop's own press still captures.
+        QCOMPARE(StandIn::call(QStringLiteral("Activate"), {QStringLiteral("whole-desktop")}).toUInt(), 1u);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed_, QList<int>{kDesktopId}, 5000);
     }
 
     void desktopChangesABinding() {

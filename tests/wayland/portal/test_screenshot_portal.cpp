@@ -1,11 +1,12 @@
 // The Screenshot portal as the last resort, through the real front end with a
-// stood-in desktop: the picture is read; a file in a temporary place is
-// removed afterwards, one in the user's own folders is left alone.
+// stood-in desktop: the picture is read; the file made for the request is
+// removed wherever it lies, an older one is left alone; a refusal says so.
 #include "platform/wayland/ScreenshotPortal.h"
 #include "wayland/WaylandTestSupport.h"
 #include "wayland/portal/StandInPortal.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 class TestScreenshotPortal : public QObject {
@@ -40,46 +41,90 @@ private slots:
         QVERIFY(ScreenshotPortal::available());
     }
 
-    void temporaryFileReadAndRemoved() {
+    // The file made for the request is read and removed wherever the
+    // desktop put it (GNOME: the user's Pictures folder, or home).
+    void fileMadeForTheRequestRemoved_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("temporary folder") << QDir::tempPath();
+        QTest::newRow("pictures folder") << QDir::home().filePath(QStringLiteral("Pictures"));
+        QTest::newRow("home") << QDir::homePath();
+    }
+    void fileMadeForTheRequestRemoved() {
+        QFETCH(QString, folder);
+        QVERIFY(QDir().mkpath(folder));
+        StandIn::call(QStringLiteral("SetScreenshotFolder"), {folder});
+        for (int capture = 0; capture < 3; ++capture) {
+            QString error;
+            const QImage picture = take(&error);
+            QVERIFY2(!picture.isNull(), qPrintable(error));
+            checkKnownPicture(picture);
+        }
+        QCOMPARE(screenshotsIn(folder), QStringList());
         StandIn::call(QStringLiteral("SetScreenshotFolder"), {QDir::tempPath()});
-        QString error;
-        const QImage picture = take(&error);
-        QVERIFY2(!picture.isNull(), qPrintable(error));
-        checkKnownPicture(picture);
-        QCOMPARE(screenshotsIn(QDir::tempPath()), QStringList());
     }
 
-    void fileInTheUsersFolderLeftAlone() {
+    // A file that was there before the request is read but not ours to remove.
+    void olderFileLeftAlone() {
         const QString pictures = QDir::home().filePath(QStringLiteral("Pictures"));
         QVERIFY(QDir().mkpath(pictures));
         StandIn::call(QStringLiteral("SetScreenshotFolder"), {pictures});
         QString error;
-        const QImage picture = take(&error);
-        QVERIFY2(!picture.isNull(), qPrintable(error));
-        checkKnownPicture(picture);
-        QCOMPARE(screenshotsIn(pictures).size(), 1);
+        QVERIFY2(!take(&error).isNull(), qPrintable(error));  // (removed: it was new)
+        // Keep one, as the user's own, written a while ago.
+        const QString own = QDir(pictures).filePath(QStringLiteral("standin-screenshot-own.png"));
+        QImage(64, 48, QImage::Format_RGB32).save(own);
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        file.close();
+        StandIn::call(QStringLiteral("ReturnScreenshotFile"), {own});
+        QVERIFY2(!take(&error).isNull(), qPrintable(error));
+        StandIn::call(QStringLiteral("ReturnScreenshotFile"), {QString()});
+        QVERIFY(QFile::exists(own));
+        QFile::remove(own);
         StandIn::call(QStringLiteral("SetScreenshotFolder"), {QDir::tempPath()});
     }
 
-    void temporaryPlaces_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("temporary");
-        QTest::newRow("temporary folder") << QDir::temp().filePath(QStringLiteral("shot.png")) << true;
-        QTest::newRow("runtime folder") << qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/shot.png") << true;
-        QTest::newRow("pictures folder") << QDir::home().filePath(QStringLiteral("Pictures/shot.png")) << false;
-        QTest::newRow("home") << QDir::home().filePath(QStringLiteral("shot.png")) << false;
+    void madeForTheRequest_data() {
+        QTest::addColumn<int>("writtenSecondsAgo");
+        QTest::addColumn<bool>("asLink");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("written now") << 0 << false << true;
+        QTest::newRow("written a minute before") << 60 << false << false;
+        QTest::newRow("a link to a new file") << 0 << true << false;
     }
-    void temporaryPlaces() {
-        QFETCH(QString, path);
-        QFETCH(bool, temporary);
-        QFile file(path);
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    void madeForTheRequest() {
+        QFETCH(int, writtenSecondsAgo);
+        QFETCH(bool, asLink);
+        QFETCH(bool, made);
+        QTemporaryDir dir;
+        const QDateTime sentAt = QDateTime::currentDateTimeUtc();
+        const QString target = dir.filePath(QStringLiteral("shot.png"));
+        QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-writtenSecondsAgo),
+                                 QFileDevice::FileModificationTime));
         file.close();
-        QCOMPARE(ScreenshotPortal::isTemporaryPlace(path), temporary);
-        // A name that only looks as if it were inside, through "..", is not.
-        QVERIFY(!ScreenshotPortal::isTemporaryPlace(QDir::tempPath() + QStringLiteral("/../etc/passwd")));
-        file.remove();
+        QString path = target;
+        if (asLink) {
+            path = dir.filePath(QStringLiteral("link.png"));
+            QVERIFY(QFile::link(target, path));
+        }
+        QCOMPARE(ScreenshotPortal::madeForRequest(path, sentAt), made);
+        QVERIFY(!ScreenshotPortal::madeForRequest(dir.filePath(QStringLiteral("missing.png")), sentAt));
+        QVERIFY(!ScreenshotPortal::madeForRequest(dir.path(), sentAt));  // a folder
+    }
+
+    // The user's "no" is a refusal, not a failure to take the picture.
+    void refusalIsReportedAsSuch() {
+        StandIn::call(QStringLiteral("RefuseAccess"), {true});
+        ScreenshotPortal portal;
+        QSignalSpy failed(&portal, &ScreenshotPortal::failed);
+        portal.take();
+        const bool answered = failed.wait(15000);
+        StandIn::call(QStringLiteral("RefuseAccess"), {false});
+        QVERIFY(answered);
+        QVERIFY2(failed.constFirst().at(1).toBool(), qPrintable(failed.constFirst().constFirst().toString()));
     }
 };
 
