@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> helperExit = runPlatformHelperMode(argc, argv))
         return *helperExit;
 
-    choosePlatformPlugin();
+    PlatformPluginChoice pluginChoice;
 
     // "--capture WAY": the running instance captures as its hotkey would.
     {
@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     FotomaruApplication app(argc, argv);
+    pluginChoice.handBack();  // what we start gets the user's own environment
     setupApplicationLook();
 
     const QString executable = QCoreApplication::applicationFilePath();
