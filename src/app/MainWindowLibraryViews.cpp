@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 
 void MainWindow::showImageFolder(const QString& folder) {
@@ -21,6 +22,18 @@ void MainWindow::showImageList(const QStringList& names) {
     lb_PicList->setUpdatesEnabled(false);
     lb_PicList->clear();
     lb_PicList->addItems(names);
+    lb_PicList->setUpdatesEnabled(true);
+    lb_PicList->update();
+}
+
+void MainWindow::removeImages(const QStringList& names) {
+    // The size cap's names are the oldest, at the bottom: looked for from there.
+    QSet<QString> left(names.cbegin(), names.cend());
+    const QSignalBlocker blocker(lb_PicList);
+    lb_PicList->setUpdatesEnabled(false);
+    for (int row = lb_PicList->count() - 1; row >= 0 && !left.isEmpty(); --row)
+        if (left.remove(lb_PicList->item(row)->text()))
+            delete lb_PicList->takeItem(row);
     lb_PicList->setUpdatesEnabled(true);
     lb_PicList->update();
 }
