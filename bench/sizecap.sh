@@ -13,7 +13,7 @@
 # press to the moment its picture was grabbed. Prints the probe's lines, how
 # long the cap took and where its presses fell.
 set -euo pipefail
-build="$(cd "$1" && pwd)" images="${2:-10000}" cap="${3:-500}" presses="${4:-40}" gap="${5:-50}"
+build="$(cd "$1" && pwd)" images="${2:-10000}" cap="${3:-500}" presses="${4:-15}" gap="${5:-500}"
 work="$(mktemp -d "${FOTOMARU_TEST_SESSION:-${TMPDIR:-/tmp}}/sizecap.XXXXXX")"
 mkdir -p "$work/shots" "$work/install"
 
@@ -34,21 +34,27 @@ mkdir -p "$XDG_DATA_HOME"
 
 # PrtSc (list index 28) captures the whole desktop as PNG; no sound; the cap on.
 cp "$build/Fotomaru" "$work/install/Fotomaru"
-printf '[System]\nFolder=%s\nKey3Number=28\nKey3AddNumber=0\nPNGorJPGNumber=0\nSoundEnabled=False\nFolderCapacityEnabled=True\nFolderCapacitySize=%s\n' \
+printf '[System]\nFolder=%s\nKey3Number=28\nKey3AddNumber=0\nPNGorJPGNumber=0\nSoundEnabled=False\nFolderCapacityEnabled=1\nFolderCapacitySize=%s\n' \
   "$work/shots" "$cap" >"$work/install/Fotomaru_ユーザー設定.ini"
 "$work/install/Fotomaru" >"$work/fotomaru.log" 2>&1 &
 fotomaru=$!
 pids+=("$fotomaru")
 # The cap's notice comes at every start with the cap on: OK, as the user presses it.
-notice=$(xdotool search --sync --all --onlyvisible --pid "$fotomaru" --name '^Fotomaru$' | head -1)
+for _ in $(seq 200); do
+  notice=$(xdotool search --all --onlyvisible --pid "$fotomaru" --name '^Fotomaru$' 2>/dev/null | head -1 || true)
+  [ -n "$notice" ] && break
+  sleep 0.1
+done
+[ -n "$notice" ] || { echo "sizecap: the cap's notice did not come (is the cap on?)" >&2; exit 1; }
 xdotool windowactivate --sync "$notice" key Return
 xdotool search --sync --class TForm1 >/dev/null
 sleep 1
 
-# How many old images are left, every 20 ms, to tell when the cap ended.
+# How many old images are left, every 200 ms (counting 10,000 names takes a
+# core's while; more often would slow the program measured), to tell when the cap ended.
 (while :; do
   printf '%s %s\n' "$(date +%s%3N)" "$(find "$work/shots" -name '*.jpg' | wc -l)"
-  sleep 0.02
+  sleep 0.2
 done) >"$work/left.log" &
 pids+=($!)
 start_ms=$(date +%s%3N)

@@ -46,9 +46,9 @@ void ImageLibrary::restoreSizeCap() {
 
 namespace {
 
-// How long one step of the size cap may hold the window: a hotkey press waits
-// at most this long (plus one move to the trash) to be grabbed.
-constexpr std::chrono::milliseconds kCapStep{8};
+// How long one step of the size cap may move images: a hotkey press waits at
+// most this long (plus one move to the trash and the list's update) to be grabbed.
+constexpr std::chrono::milliseconds kCapStep{5};
 // Up to this many images the list after a capture is made at once (a few
 // milliseconds); a larger folder is listed on a thread of its own.
 constexpr qsizetype kListHereUpTo = 1000;
@@ -116,7 +116,9 @@ void ImageLibrary::stepSizeCap(bool firstStep, ClosingListing closing) {
     capRun_->step(kCapStep);
     dropFromList(capRun_->takeGone(), capRun_->totalBytes());
     if (!capRun_->finished()) {
-        QTimer::singleShot(0, &context_, [this] { stepSizeCap(false, ClosingListing::InBackground); });
+        // As long a pause as the step: the cap takes at most half of one core,
+        // leaving the X server and the save worker room for the next capture.
+        QTimer::singleShot(kCapStep, &context_, [this] { stepSizeCap(false, ClosingListing::InBackground); });
         return;
     }
     const QStringList whyNot = capRun_->whyNot();

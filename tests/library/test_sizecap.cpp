@@ -162,6 +162,10 @@ private slots:
             // Part of the way through, a capture's image arrives and the capture refreshes the list.
             QVERIFY(TestSupport::waitFor([&] { return list->count() < kImages * 3 / 4; }, 20000));
             QVERIFY(fx.imageLibrary().working());
+            // Meanwhile the list shows what is still in the folder: the newest, none moved.
+            const QStringList shown = entries(list);
+            const QStringList stillThere = names.mid(names.size() - shown.size());
+            QCOMPARE(shown, QStringList(stillThere.crbegin(), stillThere.crend()));
             names.append(QStringLiteral("2024-06-02_00-00-00_000_全画面(キー).png"));
             makeEntries(images.path(), {names.last() + QStringLiteral("=") + QString::number(kImageBytes)});
             fx.imageLibrary().refreshAfterCapture();
