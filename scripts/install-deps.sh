@@ -12,8 +12,10 @@ build_pkgs=(g++ cmake ninja-build pkg-config ccache qt6-base-dev qt6-base-privat
 # xprop (x11-utils) besides the X server, openbox and the audio server.
 run_pkgs=(libdeflate0 libcanberra-pulse sound-theme-freedesktop fonts-ipafont-gothic fonts-noto-cjk xvfb xauth openbox
   x11-xserver-utils x11-utils pulseaudio)
+# xdg-utils: the desktop's default handler (xdg-open), which the test of the
+# started programs' environment runs for real.
 test_pkgs=(x11-utils xdotool xclip xterm trash-cli desktop-file-utils libglib2.0-bin pulseaudio-utils
-  pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs)
+  pngcheck libjpeg-turbo-progs sox lame inotify-tools e2fsprogs xdg-utils)
 # The Wayland pieces: the protocol code generator, the protocols, PipeWire.
 wayland_build_pkgs=(libwayland-dev wayland-protocols libpipewire-0.3-dev)
 # The Wayland test session (scripts/wayland-session.sh): headless sway with

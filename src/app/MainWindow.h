@@ -173,6 +173,7 @@ private:
     // The views of the image library and its list actions.
     void showImageFolder(const QString& folder) override;
     void showImageList(const QStringList& names) override;
+    void removeImages(const QStringList& names) override;
     void showListSize(const QString& text) override;
     void showSizeCapOn(bool on) override;
     void enableSizeCapField(bool enabled) override;

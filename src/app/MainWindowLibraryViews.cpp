@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 
 void MainWindow::showImageFolder(const QString& folder) {
@@ -21,6 +22,33 @@ void MainWindow::showImageList(const QStringList& names) {
     lb_PicList->setUpdatesEnabled(false);
     lb_PicList->clear();
     lb_PicList->addItems(names);
+    lb_PicList->setUpdatesEnabled(true);
+    lb_PicList->update();
+}
+
+void MainWindow::removeImages(const QStringList& names) {
+    // The size cap's names are the oldest, at the bottom: looked for from there.
+    QSet<QString> left(names.cbegin(), names.cend());
+    const QSignalBlocker blocker(lb_PicList);
+    lb_PicList->setUpdatesEnabled(false);
+    // Runs of neighbouring rows go in one removal each: one at a time, a long
+    // list would lay itself out again for every row.
+    QAbstractItemModel* model = lb_PicList->model();
+    int runEnd = -1;  // one past the last row of the run being gathered
+    int runStart = -1;
+    for (int row = lb_PicList->count() - 1; row >= 0 && !left.isEmpty(); --row) {
+        if (!left.remove(lb_PicList->item(row)->text()))
+            continue;
+        if (row + 1 != runStart && runStart >= 0) {
+            model->removeRows(runStart, runEnd - runStart);
+            runEnd = -1;
+        }
+        if (runEnd < 0)
+            runEnd = row + 1;
+        runStart = row;
+    }
+    if (runStart >= 0)
+        model->removeRows(runStart, runEnd - runStart);
     lb_PicList->setUpdatesEnabled(true);
     lb_PicList->update();
 }

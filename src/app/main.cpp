@@ -44,6 +44,21 @@ int reportRunningElsewhere(int argc, char** argv) {
     return 1;
 }
 
+// No private folder for the single-instance lock: starting anyway could run
+// two instances, or leave the start to whoever holds a file in a shared one.
+int reportNoSafeLock(int argc, char** argv, const QString& why) {
+    const QString text = QStringLiteral("Fotomaru を起動できません。多重起動を防ぐロックファイルを置ける、"
+                                        "このユーザー専用のフォルダがありません。\n\r%1\n\r"
+                                        "XDG_RUNTIME_DIR に本人だけが使えるフォルダ (権限 0700) を指定してください。")
+                             .arg(why);
+    std::fprintf(stderr, "%s\n", qPrintable(displayText(text)));
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        QApplication app(argc, argv);
+        QtDialogService().showMessage(text);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +67,7 @@ int main(int argc, char** argv) {
     if (const std::optional<int> helperExit = runPlatformHelperMode(argc, argv))
         return *helperExit;
 
-    choosePlatformPlugin();
+    PlatformPluginChoice pluginChoice;
 
     // "--capture WAY": the running instance captures as its hotkey would.
     {
@@ -66,6 +81,8 @@ int main(int argc, char** argv) {
     }
 
     SingleInstanceLock instance(CommandChannel::instanceName());
+    if (!instance.whyUnavailable().isEmpty())
+        return reportNoSafeLock(argc, argv, instance.whyUnavailable());
     if (instance.heldByAnother()) {
         // Another instance runs on this display: bring its main window forward
         // and end, without opening anything or reading the settings file. It
@@ -84,6 +101,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     FotomaruApplication app(argc, argv);
+    pluginChoice.handBack();  // what we start gets the user's own environment
     setupApplicationLook();
 
     const QString executable = QCoreApplication::applicationFilePath();

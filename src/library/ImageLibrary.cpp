@@ -6,6 +6,8 @@
 #include "library/ImageFolder.h"
 #include "library/ImageLibraryView.h"
 #include "library/ImageListing.h"
+#include "library/BackgroundListing.h"
+#include "library/SizeCapRun.h"
 #include "platform/DialogService.h"
 #include "platform/FotomaruError.h"
 #include "platform/Launcher.h"
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 
 ImageLibrary::ImageLibrary(SettingsStore& settings, DialogService& dialogs, Launcher& launcher,
                            ImageLibraryView& view)
@@ -24,6 +27,8 @@ void ImageLibrary::restoreFolder() {
 }
 
 void ImageLibrary::useFolder(const QString& folder) {
+    if (folder != imageFolder_ && capWorking_)
+        stopCapWork();
     imageFolder_ = folder;
     view_.showImageFolder(imageFolder_);
 }
@@ -39,6 +44,27 @@ void ImageLibrary::restoreSizeCap() {
     view_.showSizeCapText(sizeCapText_);
 }
 
+namespace {
+
+// How long one step of the size cap may move images: a hotkey press waits at
+// most this long (plus one move to the trash and the list's update) to be grabbed.
+constexpr std::chrono::milliseconds kCapStep{5};
+// Up to this many images the list after a capture is made at once (a few
+// milliseconds); a larger folder is listed on a thread of its own.
+constexpr qsizetype kListHereUpTo = 1000;
+
+}  // namespace
+
+ImageLibrary::~ImageLibrary() = default;
+
+QStringList ImageLibrary::imageNames() const {
+    QStringList names;
+    names.reserve(images_.size());
+    for (const ImageListing::FoundFile& image : images_)
+        names.append(image.name);
+    return names;
+}
+
 void ImageLibrary::countImages() {
     if (imageFolder_.size() < 2 || !folderExists(imageFolder_))
         return;
@@ -48,68 +74,141 @@ void ImageLibrary::countImages() {
         removeStaleTemporaryFiles(imageFolder_);
         tidiedFolder_ = imageFolder_;
     }
-    // Hidden files count too. Only files are images: a folder named "x.png" is not one.
-    QStringList names;
-    qint64 total = 0;
-    for (const QString& pattern : {QStringLiteral("*.png"), QStringLiteral("*.jpg")}) {
-        for (const auto& entry : ImageListing::findFiles(imageFolder_, pattern)) {
-            names.append(entry.name);
-            total += entry.size;
-        }
-    }
-    ImageListing::sortByCollation(names);
-    // Descending: the names begin with the capture time, so the newest is at the top.
-    imageNames_.clear();
-    imageNames_.reserve(names.size());
-    for (auto it = names.crbegin(); it != names.crend(); ++it)
-        imageNames_.append(*it);
-    totalSize_ = total;
-    view_.showImageList(imageNames_);
-    view_.showListSize(ImageListing::sizeLabel(int(imageNames_.size()), totalSize_));
+    showImages(ImageListing::listImages(imageFolder_));
+}
+
+void ImageLibrary::showImages(ImageListing::FolderImages images) {
+    ++listingGeneration_;
+    images_ = std::move(images.newestFirst);
+    totalSize_ = images.totalBytes;
+    view_.showImageList(imageNames());
+    view_.showListSize(ImageListing::sizeLabel(int(images_.size()), totalSize_));
 }
 
 void ImageLibrary::applySizeCap() {
+    applySizeCapFromList(ClosingListing::Here);
+}
+
+void ImageLibrary::applySizeCapFromList(ClosingListing closing) {
     if (!sizeCapOn_)
         return;
     const auto cap = ImageListing::parseCapacity(sizeCapText_);
     if (!cap)
         throw FotomaruError(QStringLiteral("'%1' は有効な整数値ではありません").arg(sizeCapText_));
-    const qint64 capBytes = ImageListing::capacityBytes(*cap);
-    // An entry that cannot go to the trash (a name that is not valid UTF-8, a
-    // trash that cannot be written, a locked file) stays; the cap goes on with
-    // the next oldest, so the folder never grows past the cap because of it.
-    QSet<QString> stuck;
-    QStringList whyNot;
-    while (totalSize_ > capBytes) {
-        qsizetype row = imageNames_.size() - 1;
-        while (row >= 0 && stuck.contains(imageNames_.at(row)))
-            --row;
-        if (row < 0)
-            break;
-        const QString name = imageNames_.at(row);
-        const QString oldest = imagePath(imageFolder_, name);
-        // Only files are listed; a folder that has taken an image's name since is never moved.
-        if (QFileInfo(oldest).isDir()) {
-            stuck.insert(name);
-            continue;
-        }
-        const Trash::Outcome outcome = Trash::moveToTrash(oldest);
-        if (!outcome.moved) {
-            stuck.insert(name);
-            if (!outcome.error.isEmpty())
-                whyNot.append(outcome.error);
-            continue;
-        }
-        const qsizetype before = imageNames_.size();
+    if (capWorking_) {
+        // The run under way decided from an older list: look again when it ends.
+        refreshPending_ = true;
+        return;
+    }
+    capBytes_ = ImageListing::capacityBytes(*cap);
+    if (totalSize_ <= capBytes_) {
+        reportStuckEntries({});
+        return;
+    }
+    capWorking_ = true;
+    capRun_ = std::make_unique<SizeCapRun>(imageFolder_, images_, totalSize_, capBytes_);
+    stepSizeCap(true, closing);
+}
+
+void ImageLibrary::stepSizeCap(bool firstStep, ClosingListing closing) {
+    if (!capRun_)
+        return;  // stopped: another folder was chosen
+    capRun_->step(kCapStep);
+    dropFromList(capRun_->takeGone(), capRun_->totalBytes());
+    if (!capRun_->finished()) {
+        // As long a pause as the step: the cap takes at most half of one core,
+        // leaving the X server and the save worker room for the next capture.
+        QTimer::singleShot(kCapStep, &context_, [this] { stepSizeCap(false, ClosingListing::InBackground); });
+        return;
+    }
+    const QStringList whyNot = capRun_->whyNot();
+    capRun_.reset();
+    // The folder is listed once, at the end, for what other programs changed meanwhile.
+    if (firstStep && closing == ClosingListing::Here) {
         countImages();
-        // A name that is back at once (another program writes it again) is not moved twice.
-        if (imageNames_.size() >= before)
-            stuck.insert(name);
+        endCapWork(whyNot);
+        return;
+    }
+    listInBackground([this, whyNot](ImageListing::FolderImages images, bool current) {
+        if (current)
+            showImages(std::move(images));
+        endCapWork(whyNot);
+    });
+}
+
+void ImageLibrary::dropFromList(const QStringList& gone, qint64 totalBytes) {
+    if (gone.isEmpty())
+        return;
+    // The oldest are at the end of the list.
+    QSet<QString> left(gone.cbegin(), gone.cend());
+    for (qsizetype row = images_.size() - 1; row >= 0 && !left.isEmpty(); --row)
+        if (left.remove(images_.at(row).name))
+            images_.removeAt(row);
+    totalSize_ = totalBytes;
+    view_.removeImages(gone);
+    view_.showListSize(ImageListing::sizeLabel(int(images_.size()), totalSize_));
+}
+
+void ImageLibrary::endCapWork(const QStringList& whyNot) {
+    capWorking_ = false;
+    if (refreshPending_) {
+        refreshPending_ = false;
+        QTimer::singleShot(0, &context_, [this] { refreshInBackground(); });
     }
     reportStuckEntries(whyNot);
 }
 
+void ImageLibrary::refreshInBackground() {
+    if (capWorking_) {
+        refreshPending_ = true;
+        return;
+    }
+    capWorking_ = true;
+    listInBackground([this](ImageListing::FolderImages images, bool current) {
+        if (current)
+            showImages(std::move(images));
+        capWorking_ = false;
+        if (refreshPending_) {
+            refreshPending_ = false;
+            refreshInBackground();
+            return;
+        }
+        applySizeCapFromList(ClosingListing::InBackground);
+    });
+}
+
+void ImageLibrary::listInBackground(std::function<void(ImageListing::FolderImages, bool current)> done) {
+    const QString folder = imageFolder_;
+    const quint64 generation = listingGeneration_;
+    // A list shown meanwhile (another folder chosen, a rename) is newer than this one.
+    listing_ = std::make_unique<BackgroundListing>(
+        folder, &context_, [this, folder, generation, done = std::move(done)](ImageListing::FolderImages images) {
+            // A folder gone meanwhile keeps the list as it was, as countImages does.
+            const bool current =
+                folder == imageFolder_ && generation == listingGeneration_ && folderExists(folder);
+            done(std::move(images), current);
+        });
+}
+
+void ImageLibrary::stopCapWork() {
+    // Another folder: the run over the old one ends where it is.
+    capRun_.reset();
+    listing_.reset();
+    capWorking_ = false;
+    refreshPending_ = false;
+}
+
 void ImageLibrary::refreshAfterCapture() {
+    if (capWorking_) {
+        refreshPending_ = true;
+        return;
+    }
+    // A folder of many images is listed off this thread, so that the next
+    // press is grabbed at once; a few are listed here and now.
+    if (images_.size() >= kListHereUpTo && folderExists(imageFolder_)) {
+        refreshInBackground();
+        return;
+    }
     countImages();
     applySizeCap();
 }

@@ -12,6 +12,9 @@ public:
     virtual void showImageFolder(const QString& folder) = 0;
     // The names as listed, newest first; the list's selection goes.
     virtual void showImageList(const QStringList& names) = 0;
+    // Takes these names out of the list (the size cap moved them away); the
+    // rest of the list and its selection stay.
+    virtual void removeImages(const QStringList& names) = 0;
     virtual void showListSize(const QString& text) = 0;
     virtual void showSizeCapOn(bool on) = 0;
     virtual void enableSizeCapField(bool enabled) = 0;

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QFile>
+#include <QHash>
 
 #include <algorithm>
 #include <dirent.h>
@@ -88,6 +89,31 @@ QList<FoundFile> findFiles(const QString& folder, const QString& pattern) {
         found.append({name, qint64(st.st_size)});
     }
     return found;
+}
+
+FolderImages listImages(const QString& folder) {
+    // Hidden files count too. Only files are images: a folder named "x.png" is not one.
+    QList<FoundFile> found;
+    FolderImages images;
+    for (const QString& pattern : {QStringLiteral("*.png"), QStringLiteral("*.jpg")}) {
+        for (FoundFile& entry : findFiles(folder, pattern)) {
+            images.totalBytes += entry.size;
+            found.append(std::move(entry));
+        }
+    }
+    QStringList names;
+    names.reserve(found.size());
+    QHash<QString, qint64> sizes;
+    sizes.reserve(found.size());
+    for (const FoundFile& entry : found) {
+        names.append(entry.name);
+        sizes.insert(entry.name, entry.size);
+    }
+    sortByCollation(names);
+    images.newestFirst.reserve(names.size());
+    for (auto it = names.crbegin(); it != names.crend(); ++it)
+        images.newestFirst.append({*it, sizes.value(*it)});
+    return images;
 }
 
 void sortByCollation(QStringList& names, const QLocale& locale) {

@@ -24,6 +24,15 @@ struct FoundFile {
 // whose names match `pattern`, in the folder's own order.
 QList<FoundFile> findFiles(const QString& folder, const QString& pattern);
 
+// The images of a folder as the list shows them: the PNG and JPEG files,
+// newest first (descending collation order of the names, which begin with the
+// capture time), with the sum of their sizes. Safe on any thread.
+struct FolderImages {
+    QList<FoundFile> newestFirst;
+    qint64 totalBytes = 0;
+};
+FolderImages listImages(const QString& folder);
+
 // A file-name pattern with "*" (any run) and "?" (one character), letter case ignored.
 bool matchesPattern(const QString& name, const QString& pattern);
 

@@ -1,5 +1,6 @@
 #include "platform/CommandChannel.h"
 
+#include "platform/RuntimeFolder.h"
 #include "platform/SingleInstance.h"
 
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace CommandChannel {
@@ -26,13 +26,6 @@ const std::pair<const char*, CaptureWay> kWays[] = {
 
 bool isTokenByte(char c) {
     return c > ' ' && c < 0x7f;
-}
-
-// A folder of ours that no one else may enter.
-bool isPrivateFolder(const QByteArray& path) {
-    struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -94,19 +87,10 @@ QString instanceName() {
 }
 
 QString socketPath(QString* error) {
-    const QString name = instanceName() + QStringLiteral(".socket");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
-        return QFile::decodeName(runtime) + QLatin1Char('/') + name;
-    // No usable runtime folder: a private folder of ours under /tmp. One that
-    // exists with another owner or open modes is never used.
-    const QByteArray fallback = "/tmp/fotomaru-" + QByteArray::number(::getuid());
-    ::mkdir(fallback.constData(), 0700);
-    if (!isPrivateFolder(fallback)) {
-        *error = QStringLiteral("%1 is not a private folder of this user").arg(QFile::decodeName(fallback));
+    const QString folder = privateRuntimeFolder(error);
+    if (folder.isEmpty())
         return QString();
-    }
-    return QFile::decodeName(fallback) + QLatin1Char('/') + name;
+    return folder + QLatin1Char('/') + instanceName() + QStringLiteral(".socket");
 }
 
 Reply sendCommand(const QString& path, const Command& command, int timeoutMs) {

@@ -41,10 +41,9 @@ std::optional<CaptureWay> captureWayNamed(const QString& name);
 // (instanceLockName()) for WAYLAND_DISPLAY when set, else DISPLAY; characters
 // other than ASCII letters, digits and ".:_-" become "_".
 QString instanceName();
-// The socket: instanceName() + ".socket" in $XDG_RUNTIME_DIR, or, when that is
-// unset or not a private folder of ours, in /tmp/fotomaru-<uid> (made with
-// mode 0700 and checked for owner and mode). Empty, with the reason in
-// *error, when no safe folder exists.
+// The socket: instanceName() + ".socket" in privateRuntimeFolder(), beside
+// the single-instance lock. Empty, with the reason in *error, when no safe
+// folder exists.
 QString socketPath(QString* error);
 
 struct Reply {

@@ -93,13 +93,25 @@ PlatformServices loadPlatform(const QString& executable) {
     return services;
 }
 
-void choosePlatformPlugin() {
-    if (isWaylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+PlatformPluginChoice::PlatformPluginChoice() {
+    if (isWaylandSession() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
+        setByUs_ = true;
+    }
+}
+
+void PlatformPluginChoice::handBack() {
+    if (!setByUs_)
+        return;
+    qunsetenv("QT_QPA_PLATFORM");
+    setByUs_ = false;
 }
 
 std::optional<int> runPlatformHelperMode(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], X11ClipboardKeeper::kHolderArgument) == 0)
+    if (argc > 1 && std::strcmp(argv[1], X11ClipboardKeeper::kHolderArgument) == 0) {
+        // The holder serves an X clipboard: it chooses XWayland as the window does.
+        const PlatformPluginChoice plugin;
         return X11ClipboardKeeper::runHolder(argc, argv);
+    }
     return std::nullopt;
 }

@@ -15,8 +15,26 @@ PlatformServices loadPlatform(const QString& executable);
 
 // On a Wayland session with XWayland the window runs on XWayland (Qt's xcb
 // plugin), unless the user chose a plugin: the X11 key grabs reach a game
-// under Wine only there. Runs before the application object exists.
-void choosePlatformPlugin();
+// under Wine only there. Made before the application object exists, which
+// reads the choice from QT_QPA_PLATFORM.
+//
+// The choice is ours alone: handBack() (at the latest the end of the object)
+// takes out of the environment again what it put in, so that every program
+// started from here (the game client, the editing program, the desktop's
+// default handler and what that starts) gets the user's own environment, and a
+// Wayland-native program is not forced onto XWayland.
+class PlatformPluginChoice {
+public:
+    PlatformPluginChoice();
+    ~PlatformPluginChoice() { handBack(); }
+    PlatformPluginChoice(const PlatformPluginChoice&) = delete;
+    PlatformPluginChoice& operator=(const PlatformPluginChoice&) = delete;
+    // Call once the application object exists.
+    void handBack();
+
+private:
+    bool setByUs_ = false;
+};
 
 // The executable's modes that belong to the display system (the X11 clipboard
 // holder): their exit code, or nullopt for an ordinary start. Runs before any

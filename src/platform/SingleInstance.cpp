@@ -1,8 +1,8 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/RuntimeFolder.h"
 #include "platform/X11Display.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QWidget>
@@ -14,28 +14,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-QString lockFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(QFile::decodeName(runtime)).exists())
-        return QFile::decodeName(runtime);
-    // No runtime folder: a private per-user folder under /tmp.
-    const QString fallback = QStringLiteral("/tmp/fotomaru-%1").arg(::getuid());
-    ::mkdir(QFile::encodeName(fallback).constData(), 0700);
-    struct stat st {};
-    if (::lstat(QFile::encodeName(fallback).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::getuid())
-        return QString();
-    return fallback;
-}
-
-}  // namespace
 
 QString instanceLockName(const QString& base, const QByteArray& display) {
     if (display.isEmpty())
@@ -54,17 +35,25 @@ QString instanceLockName(const QString& base, const QByteArray& display) {
 }
 
 SingleInstanceLock::SingleInstanceLock(const QString& name) {
-    const QString folder = lockFolder();
+    // The lock lies where the command socket lies; a folder others may write
+    // into is never used (whoever held a file there would stop every start).
+    const QString folder = privateRuntimeFolder(&whyUnavailable_);
     if (folder.isEmpty())
         return;
-    const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0)
+    const QString path = folder + QLatin1Char('/') + name;
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) {
+        whyUnavailable_ = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return;
+    }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        heldByAnother_ = errno == EWOULDBLOCK;
+        const int err = errno;
         ::close(fd_);
         fd_ = -1;
+        if (err == EWOULDBLOCK)
+            heldByAnother_ = true;
+        else
+            whyUnavailable_ = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err)));
     }
 }
 

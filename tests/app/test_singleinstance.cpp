@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using TestSupport::run;
 using TestSupport::waitFor;
 
@@ -225,6 +228,41 @@ private slots:
         QCOMPARE(second.exitCode(), 1);
         first.terminate();
         first.waitForFinished(5000);
+    }
+
+    // Another local user has taken the folder the lock would fall back to,
+    // and the runtime folder is open to everyone: the program does not start,
+    // and says why on its error output and in a box captioned "Fotomaru".
+    void noPrivateFolderRefusesToStart() {
+        QTemporaryDir dir;
+        const QString exe = copyOfTheProgram(dir);
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        const QString tmp = dir.filePath(QStringLiteral("tmp"));
+        const QString taken = tmp + QStringLiteral("/fotomaru-%1").arg(::getuid());
+        QVERIFY(QDir().mkpath(shared) && QDir().mkpath(taken));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        if (::chown(QFile::encodeName(taken).constData(), 65534, 65534) != 0)
+            QSKIP("giving a folder to another user needs root");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), shared);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        QProcess start;
+        start.setProcessEnvironment(env);
+        start.start(exe, {});
+        QVERIFY(start.waitForStarted());
+        const QString pid = QString::number(start.processId());
+        QStringList box;
+        QVERIFY2(waitFor([&] { return !(box = boxesOf(pid)).isEmpty() || start.state() == QProcess::NotRunning; },
+                         20000),
+                 "the start neither ended nor said anything");
+        QVERIFY2(!box.isEmpty(), "the start ended without a box");
+        QVERIFY(windowsOfClass("TForm1").isEmpty());
+        run("xdotool", {"windowactivate", "--sync", box.first(), "key", "Return"});
+        QVERIFY(waitFor([&] { return start.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(start.exitCode(), 1);
+        const QString said = QString::fromUtf8(start.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("起動できません")) && said.contains(taken), qPrintable(said));
+        QVERIFY(!QFile::exists(exe + QStringLiteral("_ユーザー設定.ini")));
     }
 
     void noOtherWindowCarriesTheMainClass() {

@@ -7,6 +7,7 @@
 #include "support/FormFixture.h"
 
 #include <QCheckBox>
+#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -120,6 +121,70 @@ private slots:
             total += QFileInfo(images.path() + QLatin1Char('/') + k).size();
         QCOMPARE(fx.imageLibrary().totalSize(), total);
         QCOMPARE(fx.dialogs().all, QStringList{kNotice});
+    }
+
+    // A cap switched on over a full folder: the window answers while the
+    // oldest images go (applySizeCap returns with most of the work still to
+    // do, and events are handled meanwhile); a capture arriving meanwhile is
+    // listed and counted; in the end exactly the oldest images are in the
+    // trash and the newest fill the folder up to the cap.
+    void largeFolderGoesInSteps_data() {
+        QTest::addColumn<bool>("captureMeanwhile");
+        QTest::newRow("alone") << false;
+        QTest::newRow("a capture arrives meanwhile") << true;
+    }
+    void largeFolderGoesInSteps() {
+        QFETCH(bool, captureMeanwhile);
+        constexpr int kImages = 2000;
+        constexpr qint64 kImageBytes = 100 * 1024;  // 1,024 of them fill a cap of 100 MiB
+        QTemporaryDir images;
+        QStringList names;  // oldest first
+        QStringList layout;
+        for (int i = 0; i < kImages; ++i) {
+            names.append(QStringLiteral("2024-06-01_10-%1-%2_000_全画面(キー).png")
+                             .arg(i / 60, 2, 10, QLatin1Char('0'))
+                             .arg(i % 60, 2, 10, QLatin1Char('0')));
+            layout.append(names.last() + QStringLiteral("=") + QString::number(kImageBytes));
+        }
+        makeEntries(images.path(), layout);
+        FormFixture fx({QStringLiteral("Folder=") + images.path(), QStringLiteral("FolderCapacityEnabled=1"),
+                        QStringLiteral("FolderCapacitySize=100")});
+        fx.dialogs().clear();
+        ImageListWidget* list = controlOf<ImageListWidget>(fx.form(), "lb_PicList");
+        QCOMPARE(list->count(), kImages);
+
+        bool answeredMeanwhile = false;
+        QTimer::singleShot(0, this, [&] { answeredMeanwhile = fx.imageLibrary().working(); });
+        fx.imageLibrary().applySizeCap();
+        QVERIFY2(fx.imageLibrary().working() && filesIn(images.path()).size() > kImages / 2,
+                 "the size cap held the window until it had moved every image");
+        if (captureMeanwhile) {
+            // Part of the way through, a capture's image arrives and the capture refreshes the list.
+            QVERIFY(TestSupport::waitFor([&] { return list->count() < kImages * 3 / 4; }, 20000));
+            QVERIFY(fx.imageLibrary().working());
+            // Meanwhile the list shows what is still in the folder: the newest, none moved.
+            const QStringList shown = entries(list);
+            const QStringList stillThere = names.mid(names.size() - shown.size());
+            QCOMPARE(shown, QStringList(stillThere.crbegin(), stillThere.crend()));
+            names.append(QStringLiteral("2024-06-02_00-00-00_000_全画面(キー).png"));
+            makeEntries(images.path(), {names.last() + QStringLiteral("=") + QString::number(kImageBytes)});
+            fx.imageLibrary().refreshAfterCapture();
+        }
+        QVERIFY(TestSupport::waitFor([&] { return !fx.imageLibrary().working(); }, 60000));
+        QVERIFY(answeredMeanwhile);
+
+        const int keep = 1024;
+        const QStringList kept = names.mid(names.size() - keep);
+        const QStringList trashed = names.mid(0, names.size() - keep);
+        QStringList newestFirst(kept.crbegin(), kept.crend());
+        QCOMPARE(entries(list), newestFirst);
+        QCOMPARE(fx.imageLibrary().imageNames(), newestFirst);
+        QCOMPARE(fx.imageLibrary().totalSize(), keep * kImageBytes);
+        QStringList keptSorted = kept;
+        keptSorted.sort();
+        QCOMPARE(filesIn(images.path()), keptSorted);
+        QCOMPARE(trashListPaths(), withFolder(images.path(), trashed));
+        QCOMPARE(fx.dialogs().all, QStringList());
     }
 
     void capOffMovesNothing() {
