@@ -39,14 +39,13 @@ log="$out/bench.log"
   export FOTOMARU_BENCH_OUT="$PWD/$out"
   FOTOMARU_SESSION_SCREEN=3840x2160 scripts/test-session.sh bench/session.sh "$build" 3840x2160 "$runs"
   scripts/test-session.sh bench/session.sh "$build" 3200x1080 "$runs"
-  "$build/bench/fotomaru_bench" encode --runs "$runs" --scene photo,game,text
+  "$build/bench/fotomaru_bench" encode --runs "$runs" --scene photo,grainy,game,text
   "$build/bench/fotomaru_bench" count --runs "$runs"
   echo "machine: $(awk '{print "load " $1 " " $2 " " $3}' /proc/loadavg) at the end"
 } 2>&1 | tee "$log" | grep -v '^FIGURE '
 grep '^FIGURE ' "$log" >"$out/figures.txt" || true
 echo
-# The bursts: press -> grab (at most; median and worst of each turn) and peak
-# memory above idle, the figures of every turn.
+# The presses to an idle program, every turn's figures (the summary gives their medians and worst).
 awk '$1 == "FIGURE" && $2 ~ /^burst\./ { key = substr($2, 7); v[key] = v[key] " " $3 }
-     END { for (key in v) print "burst " key ":" v[key] }' "$out/figures.txt" | sort | tee "$out/burst.txt"
+     END { for (key in v) print "burst " key ":" v[key] }' "$out/figures.txt" | sort >"$out/burst.txt"
 "$build/bench/fotomaru_bench" summary "$out/figures.txt" --runs "$runs" | tee "$out/summary.txt"
