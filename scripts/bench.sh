@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks Fotomaru's captures against scrot and maim on private X sessions
-# (a 3840x2160 screen, then the two-monitor 3200x1080 desktop), the PNG and
-# JPEG encoders in memory on a photograph, a game scene and a desktop of text,
-# and prints a summary with medians and ratios. Installs what it needs and
-# builds first.
+# (a 3840x2160 screen, then the two-monitor 3200x1080 desktop): the hotkey on
+# a landscape desktop (PNG and JPEG) and on grainy, game and text desktops
+# (PNG), presses to an idle program (1, 5 and 10) with the longest wait of a
+# drawing window standing for a game, then the PNG and JPEG encoders in
+# memory on the same pictures. Prints a summary with medians, worst turns and
+# ratios. Installs what it needs and builds first.
 # Usage: scripts/bench.sh [RUNS]      (RUNS: turns of each measurement, default 7)
 # It builds into build-bench/ (or into FOTOMARU_BUILD_DIR when set).
 # FOTOMARU_BENCH_BEFORE=REF (a git revision, e.g. main) also builds the program
