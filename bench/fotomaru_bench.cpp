@@ -145,7 +145,22 @@ int runPipeline(const Args& a) {
         if (r == runs)
             lastFrame = image;
     }
+    // A grab while a picture waits in its segment: the next one is copied out
+    // of the last free segment, as every press of a burst after the first is.
+    std::vector<double> copiedGrab;
+    {
+        const QImage waiting = screen.grabDesktop();
+        for (int r = 0; r < runs; ++r) {
+            const double t0 = nowMs();
+            const QImage copied = screen.grabDesktop();
+            copiedGrab.push_back(nowMs() - t0);
+        }
+    }
     const std::string tag = sizeTag(size);
+    std::printf("pipeline %s %s: a grab while a picture waits (copied out of the last segment): %.1f ms, worst %.1f ms\n",
+                formatName.c_str(), tag.c_str(), median(copiedGrab),
+                *std::max_element(copiedGrab.begin(), copiedGrab.end()));
+    figure("pipeline." + formatName + ".copiedgrab.ms." + tag, median(copiedGrab));
     // Freed blocks may stay with the allocator between captures: the peak over
     // all runs against the memory held before the first is what the program costs.
     const double peakMb = double(Stats::statusKb("VmHWM") - idleKb) / 1024;
@@ -608,6 +623,8 @@ int runSummary(const Args& a) {
             std::printf("  %-40s %8.0f + %.0f + %.0f + %.0f ms\n", "  grab + cut + encode + safe write",
                         v["pipeline." + fmt + ".grab.ms." + size], v["pipeline." + fmt + ".cut.ms." + size],
                         v["pipeline." + fmt + ".encode.ms." + size], v["pipeline." + fmt + ".write.ms." + size]);
+            std::printf("  %-40s %8.0f ms\n", "  grab while a picture waits (copied)",
+                        v["pipeline." + fmt + ".copiedgrab.ms." + size]);
             std::printf("  %-40s %s\n", png ? "scrot -q 20" : "scrot -q 90", ms(scrot).c_str());
             std::printf("  %-40s %s\n", png ? "maim" : "maim -f jpg -m 9", ms(maim).c_str());
             std::printf("  %-40s %8.2f MB (scrot %.2f MB, maim %.2f MB)\n", "file size",
