@@ -4,6 +4,8 @@
 #include "platform/LargeBuffers.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -167,6 +169,31 @@ ShmSegmentPool::Taken RootGrabber::takeSegment(QSize root) {
     return taken;
 }
 
+namespace {
+// Copies `count` pixels with their fourth byte set (opaque), in place when
+// `to` is `from`; `fresh`: `to`'s pages are new and made first, at once. Two
+// halves on two threads: the press waits for this, and a core is usually free
+// of anything that comes before it (the encoder runs at a lower priority).
+void opaqueCopy(const uint32_t* from, uint32_t* to, size_t count, bool fresh) {
+    const auto half = [=](size_t begin, size_t end) {
+        if (fresh)
+            prefaultBuffer(to + begin, (end - begin) * 4);
+        for (size_t i = begin; i < end; ++i)
+            to[i] = from[i] | 0xFF000000u;
+    };
+    const size_t middle = count / 2 & ~size_t(1023);
+    std::thread other;
+    try {
+        other = std::thread(half, middle, count);
+    } catch (const std::system_error&) {
+        half(middle, count);  // no thread to be had: this one does it all
+    }
+    half(0, middle);
+    if (other.joinable())
+        other.join();
+}
+}  // namespace
+
 QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
     const QSize size = part.size();
     const qsizetype stride = layout_.stride(size.width());
@@ -199,17 +226,12 @@ QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
             pool_->giveBack(std::move(segment));
             throw FotomaruError(QStringLiteral("画面を取得できません (メモリが足りません)"));
         }
-        prefaultBuffer(copy.bits(), size_t(copy.sizeInBytes()));
-        auto* to = reinterpret_cast<uint32_t*>(copy.bits());
-        for (size_t i = 0; i < count; ++i)
-            to[i] = from[i] | 0xFF000000u;
+        opaqueCopy(from, reinterpret_cast<uint32_t*>(copy.bits()), count, true);
         pool_->giveBack(std::move(segment));
         lastCopied_ = true;
         return copy;
     }
-    auto* words = reinterpret_cast<uint32_t*>(segment->data());
-    for (size_t i = 0; i < count; ++i)
-        words[i] |= 0xFF000000u;
+    opaqueCopy(from, reinterpret_cast<uint32_t*>(segment->data()), count, false);
     return pool_->imageOver(std::move(segment), size, stride, QImage::Format_RGB32);
 }
 
