@@ -10,6 +10,7 @@
 #include "capture/LibpngReference.h"
 #include "capture/PngFilteredRows.h"
 #include "capture/PngStrips.h"
+#include "capture/LandscapePicture.h"
 #include "capture/ScenePictures.h"
 #include "capture/TestPictures.h"
 
@@ -41,7 +42,7 @@ std::vector<Picture> pictures(const Args& a) {
         all.push_back({"file", QImage(QString::fromStdString(a.get("image"))).convertToFormat(QImage::Format_RGB32)});
         return all;
     }
-    const std::string only = a.get("scene", "photo,game,text");
+    const std::string only = a.get("scene", "photo,grainy,game,text");
     const auto wanted = [&](const std::string& name) {
         if (only == "all")
             return true;
@@ -55,6 +56,8 @@ std::vector<Picture> pictures(const Args& a) {
     };
     if (wanted("photo"))
         all.push_back({"photo", makeBackground(w, h)});
+    if (wanted("grainy"))
+        all.push_back({"grainy", ScenePictures::grainy(w, h)});
     if (wanted("game"))
         all.push_back({"game", ScenePictures::game(w, h)});
     if (wanted("text"))
@@ -220,7 +223,7 @@ void printEncodeSummary(const std::map<std::string, double>& v) {
         return it == v.end() ? -1.0 : it->second;
     };
     bool header = false;
-    for (const char* scene : {"photo", "game", "text"}) {
+    for (const char* scene : {"photo", "grainy", "game", "text"}) {
         const std::string tag = std::string(scene) + ".3840x2160";
         const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
         const std::string many = "-t" + std::to_string(cores) + ".", one = "-t1.";

@@ -2,7 +2,7 @@
 // hotkey press a capture's picture was grabbed.
 //
 //   burst_probe --dir DIR --pid PID [--presses 5] [--gap 120] [--tag T] [--place X,Y,W,H] [--timeout 180]
-//               [--warmup 1]
+//               [--warmup 1] [--quiet 1000]
 //
 // A small window (no window manager, always on top) changes its colour every
 // millisecond or two, one colour per step (the colour's 24 bits are the step's
@@ -18,7 +18,15 @@
 // has not read; start the program fresh for this). With
 // --warmup 1 one press comes first, unmeasured: a program's very first grab
 // also makes its shared-memory segment, which the burst then finds made; the
-// idle memory is taken after it.
+// idle memory is taken after it; without it the burst comes to a program
+// left alone since it started, as a player's would.
+//
+// The same window stands for a game: each of its steps is a draw confirmed
+// by a round trip, as a game's frame is, so the longest time between two
+// steps done is the longest the X server (or the processors) held it up. It
+// is taken over --quiet milliseconds of drawing before the first press, and
+// from the first press until the last picture is written (the grabs, the
+// program's own work on the server, the encoding and writing).
 //
 // Prints one line per press and "FIGURE burst.<what>.<tag> value" lines.
 #include "Args.h"
@@ -46,6 +54,7 @@
 namespace {
 
 constexpr xcb_keysym_t kPrintKeysym = 0xff61;
+constexpr double kFrameMs = 1000.0 / 60;
 
 // Waits until the server has handled every request sent so far.
 void sync(xcb_connection_t* c) {
@@ -70,6 +79,7 @@ int main(int argc, char** argv) {
     const int presses = a.getInt("presses", 5);
     const double gapMs = a.getInt("gap", 120);
     const int timeoutS = a.getInt("timeout", 180);
+    const double quietMs = a.getInt("quiet", 1000);
     const std::string tag = a.get("tag", "burst");
     int x = 8, y = 8, w = 24, h = 24;
     if (const std::string place = a.get("place"); !place.empty())
@@ -132,7 +142,7 @@ int main(int argc, char** argv) {
     const int before = picturesIn(dir);
     std::vector<Step> steps(1);
     std::vector<double> pressMs;
-    const double start = Stats::nowMs() + 50;
+    const double start = Stats::nowMs() + quietMs;
     double lastCount = 0;
     for (uint32_t step = 1;; ++step) {
         const uint32_t colour[] = {step & 0xffffffu};
@@ -159,6 +169,20 @@ int main(int argc, char** argv) {
             }
         }
         usleep(1000);
+    }
+    // The game's view: the longest wait between two draws, before the first
+    // press and from it to the last picture written, and how many waits
+    // during it were longer than a 60 Hz frame.
+    double stallBefore = 0, stallDuring = 0;
+    int framesMissed = 0;
+    for (size_t i = 2; i < steps.size(); ++i) {
+        const double wait = steps[i].doneMs - steps[i - 1].doneMs;
+        if (steps[i].doneMs <= pressMs.front()) {
+            stallBefore = std::max(stallBefore, wait);
+        } else {
+            stallDuring = std::max(stallDuring, wait);
+            framesMissed += wait > kFrameMs ? 1 : 0;
+        }
     }
     // Shared memory the server filled but the program has not read (a spare
     // grab segment) added to the RSS peak: an upper bound of what it held.
@@ -187,11 +211,19 @@ int main(int argc, char** argv) {
     }
     const double maxMs = *std::max_element(upper.begin(), upper.end());
     const double peakMb = idleKb > 0 && peakKb > 0 ? double(peakKb - idleKb) / 1024 : -1;
-    std::printf("  press -> grab, at most: median %.1f ms, max %.1f ms; peak memory %.1f MB above idle\n",
-                Stats::median(upper), maxMs, peakMb);
+    std::printf("  press -> grab, at most: median %.1f ms, max %.1f ms; peak memory %.1f MB above idle (%.1f MB)\n",
+                Stats::median(upper), maxMs, peakMb, double(idleKb) / 1024);
+    std::printf("  drawing window held up at most %.1f ms before the first press, %.1f ms from it to the last "
+                "picture written (%d waits longer than a 60 Hz frame)\n",
+                stallBefore, stallDuring, framesMissed);
     Stats::figure("burst.grab.median." + tag, Stats::median(upper));
     Stats::figure("burst.grab.max." + tag, maxMs);
+    Stats::figure("burst.stall.before." + tag, stallBefore);
+    Stats::figure("burst.stall.during." + tag, stallDuring);
+    Stats::figure("burst.frames-missed." + tag, framesMissed);
     if (peakMb >= 0)
         Stats::figure("burst.peakmb." + tag, peakMb);
+    if (idleKb > 0)
+        Stats::figure("burst.idlemb." + tag, double(idleKb) / 1024);
     return 0;
 }

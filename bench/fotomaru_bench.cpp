@@ -1,7 +1,9 @@
 // Fotomaru's benchmark program. scripts/bench.sh runs its parts inside a
 // private X session and sums them up; each part can also be run by hand:
 //
-//   fotomaru_bench scene                 paints the deterministic background on the root window
+//   fotomaru_bench scene [--kind photo|grainy|game|text]
+//                                        paints the deterministic background on the root window
+//                                        (the landscape, a grainy photograph, a game scene, text)
 //   fotomaru_bench encode [--runs N] [--size WxH] [--scene LIST] [--threads LIST] [--levels LIST] [--strips LIST]
 //                                        PNG and JPEG encoders on the photograph, game and text
 //                                        pictures, in memory, against libpng's own level-7 PNG of
@@ -26,7 +28,9 @@
 #include "capture/CaptureCut.h"
 #include "capture/ImageEncoders.h"
 #include "capture/ImageFileName.h"
+#include "capture/LandscapePicture.h"
 #include "capture/LibpngReference.h"
+#include "capture/ScenePictures.h"
 #include "capture/SafeFileWriter.h"
 #include "platform/DialogService.h"
 #include "platform/LargeBuffers.h"
@@ -80,7 +84,12 @@ int runScene(const Args& a) {
         std::fprintf(stderr, "scene: no X display\n");
         return 1;
     }
-    const QImage background = makeBackground(desktop.width(), desktop.height());
+    const std::string kind = a.get("kind", "photo");
+    const int w = desktop.width(), h = desktop.height();
+    const QImage background = kind == "grainy" ? ScenePictures::grainy(w, h)
+                              : kind == "game" ? ScenePictures::game(w, h)
+                              : kind == "text" ? ScenePictures::text(w, h)
+                                               : makeBackground(w, h);
     if (!a.get("save").empty())
         background.save(QString::fromStdString(a.get("save")));
     if (!setRootBackground(background)) {
@@ -136,7 +145,22 @@ int runPipeline(const Args& a) {
         if (r == runs)
             lastFrame = image;
     }
+    // A grab while a picture waits in its segment: the next one is copied out
+    // of the last free segment, as every press of a burst after the first is.
+    std::vector<double> copiedGrab;
+    {
+        const QImage waiting = screen.grabDesktop();
+        for (int r = 0; r < runs; ++r) {
+            const double t0 = nowMs();
+            const QImage copied = screen.grabDesktop();
+            copiedGrab.push_back(nowMs() - t0);
+        }
+    }
     const std::string tag = sizeTag(size);
+    std::printf("pipeline %s %s: a grab while a picture waits (copied out of the last segment): %.1f ms, worst %.1f ms\n",
+                formatName.c_str(), tag.c_str(), median(copiedGrab),
+                *std::max_element(copiedGrab.begin(), copiedGrab.end()));
+    figure("pipeline." + formatName + ".copiedgrab.ms." + tag, median(copiedGrab));
     // Freed blocks may stay with the allocator between captures: the peak over
     // all runs against the memory held before the first is what the program costs.
     const double peakMb = double(Stats::statusKb("VmHWM") - idleKb) / 1024;
@@ -383,19 +407,21 @@ int runRace(const Args& a) {
         }
     }
     std::printf("race %s, %d turns each, interleaved:\n", tag.c_str(), runs);
-    std::printf("  %-18s %10s %8s %12s %12s\n", "command", "median ms", "spread", "bytes", "peak MB");
+    std::printf("  %-18s %10s %8s %8s %12s %12s\n", "command", "median ms", "worst", "spread", "bytes", "peak MB");
     for (const Case& c : cases) {
         if (c.ms.empty())
             continue;
         const bool target = !c.peakMb.empty();
         const double mem = target ? median(c.peakMb) : median(c.maxrssMb);
-        std::printf("  %-18s %10.1f %7.0f%% %12lld %11.1f%s%s\n", c.name.c_str(), median(c.ms),
-                    Stats::spreadPercent(c.ms), (long long)c.bytes, mem, target ? " (above idle)" : " (max RSS)",
+        std::printf("  %-18s %10.1f %8.1f %7.0f%% %12lld %11.1f%s%s\n", c.name.c_str(), median(c.ms),
+                    *std::max_element(c.ms.begin(), c.ms.end()), Stats::spreadPercent(c.ms), (long long)c.bytes, mem,
+                    target ? " (above idle)" : " (max RSS)",
                     c.failures ? "  some turns failed" : "");
         figure("race." + c.name + ".ms." + tag, median(c.ms));
         figure("race." + c.name + ".bytes." + tag, double(c.bytes));
         figure("race." + c.name + ".peakmb." + tag, mem);
         figure("race." + c.name + ".spread." + tag, Stats::spreadPercent(c.ms));
+        figure("race." + c.name + ".max." + tag, *std::max_element(c.ms.begin(), c.ms.end()));
         if (!c.idleAfterMb.empty()) {
             std::printf("  %-18s idle after a capture: %.1f MB above its idle before the first\n", c.name.c_str(),
                         median(c.idleAfterMb));
@@ -509,6 +535,41 @@ int runCount(const Args& a) {
 
 // ---------------------------------------------------------------- summary
 
+// The presses to an idle program (bench/burst_probe), over all turns: the
+// median of the turns' medians, and the worst of each figure.
+void printPressSummary(const std::map<std::string, std::vector<double>>& turns) {
+    const auto all = [&](const std::string& key) {
+        const auto it = turns.find(key);
+        return it == turns.end() ? std::vector<double>() : it->second;
+    };
+    const auto worst = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+    bool header = false;
+    for (const std::string size : {"3840x2160", "3200x1080"})
+        for (const std::string which : {"now", "before"})
+            for (const std::string presses : {"1", "5", "10"}) {
+                const std::string tag = which + "." + presses + "." + size;
+                const std::vector<double> medians = all("burst.grab.median." + tag);
+                if (medians.empty())
+                    continue;
+                if (!header)
+                    std::printf("Presses 120 ms apart to an idle program, PNG (press -> grab; the drawing window's longest "
+                                "wait; memory)\n  %-24s %6s %16s %16s %14s %16s %12s\n",
+                                "", "turns", "grab median", "grab worst", "wait before", "wait during", "peak MB");
+                header = true;
+                const std::vector<double> during = all("burst.stall.during." + tag);
+                const std::vector<double> peak = all("burst.peakmb." + tag);
+                std::printf("  %-24s %6zu %13.1f ms %13.1f ms %11.1f ms %6.1f (%5.1f) ms %5.0f-%-5.0f\n",
+                            (size + " " + which + " x" + presses).c_str(), medians.size(), median(medians),
+                            worst(all("burst.grab.max." + tag)), worst(all("burst.stall.before." + tag)),
+                            median(during), worst(during), peak.empty() ? 0 : *std::min_element(peak.begin(), peak.end()),
+                            worst(peak));
+                if (const std::vector<double> idle = all("burst.idlemb." + tag); !idle.empty())
+                    std::printf("  %-24s idle before the presses: %.1f MB resident (median)\n", "", median(idle));
+            }
+    if (header)
+        std::printf("  (wait during: median (worst) of the turns' longest waits)\n\n");
+}
+
 int runSummary(const Args& a) {
     if (a.positional.empty())
         return 2;
@@ -516,10 +577,13 @@ int runSummary(const Args& a) {
     if (!f.open(QIODevice::ReadOnly))
         return 1;
     std::map<std::string, double> v;
+    std::map<std::string, std::vector<double>> turns;  // every turn's figure, for those printed once a turn
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 3 && parts[0] == "FIGURE")
+        if (parts.size() == 3 && parts[0] == "FIGURE") {
             v[parts[1].toStdString()] = parts[2].toDouble();
+            turns[parts[1].toStdString()].push_back(parts[2].toDouble());
+        }
     }
     const auto has = [&](const std::string& k) { return v.count(k) > 0; };
     const auto ms = [&](const std::string& k) {
@@ -559,6 +623,8 @@ int runSummary(const Args& a) {
             std::printf("  %-40s %8.0f + %.0f + %.0f + %.0f ms\n", "  grab + cut + encode + safe write",
                         v["pipeline." + fmt + ".grab.ms." + size], v["pipeline." + fmt + ".cut.ms." + size],
                         v["pipeline." + fmt + ".encode.ms." + size], v["pipeline." + fmt + ".write.ms." + size]);
+            std::printf("  %-40s %8.0f ms\n", "  grab while a picture waits (copied)",
+                        v["pipeline." + fmt + ".copiedgrab.ms." + size]);
             std::printf("  %-40s %s\n", png ? "scrot -q 20" : "scrot -q 90", ms(scrot).c_str());
             std::printf("  %-40s %s\n", png ? "maim" : "maim -f jpg -m 9", ms(maim).c_str());
             std::printf("  %-40s %8.2f MB (scrot %.2f MB, maim %.2f MB)\n", "file size",
@@ -576,9 +642,24 @@ int runSummary(const Args& a) {
             std::printf("  %-40s %7.0f%% %7.0f%% %7.0f%% (max - min over the median: fotomaru, scrot, maim)\n",
                         "spread of the hotkey race", v["race.fotomaru-" + ext + ".spread." + tag],
                         v["race.scrot-" + ext + ".spread." + tag], v["race.maim-" + ext + ".spread." + tag]);
+            std::printf("  %-40s %s (scrot %s)\n", "worst turn", ms("race.fotomaru-" + ext + ".max." + tag).c_str(),
+                        ms("race.scrot-" + ext + ".max." + tag).c_str());
+        }
+        // PNG on the other desktops: the hotkey against scrot in the same run, and the file against libpng's.
+        for (const std::string kind : {"grainy", "game", "text"}) {
+            const std::string tag = "png-" + kind + "." + size;
+            const std::string hot = "race.fotomaru-png-" + kind + ".ms." + tag;
+            const std::string scrot = "race.scrot-png-" + kind + ".ms." + tag;
+            if (!has(hot))
+                continue;
+            std::printf("  PNG on the %-6s desktop: hotkey %s (worst %s), scrot %s (worst %s): %sx; size %.4fx libpng 7\n",
+                        kind.c_str(), ms(hot).c_str(), ms("race.fotomaru-png-" + kind + ".max." + tag).c_str(),
+                        ms(scrot).c_str(), ms("race.scrot-png-" + kind + ".max." + tag).c_str(),
+                        ratio(hot, scrot).c_str(), v["sizecheck.hotkey-png-" + kind + "." + size]);
         }
         std::printf("\n");
     }
+    printPressSummary(turns);
     printEncodeSummary(v);
     if (has("count.ms.10000"))
         std::printf("CountImages: %.1f ms for 10,000 files (1,000: %.1f ms; 3,000: %.1f ms; 10,000 take %.1fx the "

@@ -78,13 +78,29 @@ stop_fotomaru
 if command -v pngcheck >/dev/null && [ -f "$work/kept/fotomaru-png.png" ]; then
   pngcheck "$work/kept/fotomaru-png.png"
 fi
-# A burst of five whole-desktop presses 120 ms apart, timed from outside by
-# the burst probe; the program is started afresh for each turn, so that its
-# peak memory is measured against its idle state after one capture (the first
-# capture of a program also makes its shared-memory segment: the pipeline
-# figures above give its time). With FOTOMARU_BENCH_BEFORE_EXE
-# (an earlier build of the program) the two take turns.
-echo "=== $tag: burst of 5 presses 120 ms apart, press -> grab (PNG)"
+# PNG on the other kinds of picture under the same terminals: a grainy
+# photograph (a 3D game's scene gives such noise), a game scene, a desktop of
+# text. scrot only: maim is slower than scrot on every one.
+for kind in grainy game text; do
+  echo "=== $tag: hotkey press to PNG file on the $kind desktop, against scrot"
+  "$bench" scene --kind "$kind"
+  sleep 0.5
+  start_fotomaru 0
+  "$bench" race --tag "png-$kind.$tag" --runs "$runs" --dir "$work/shots" --keep "$work/kept" \
+    --case "fotomaru-png-$kind" "xdotool key Print" \
+    --case "scrot-png-$kind" "scrot -o -q 20 $work/shots/scrot.png"
+  stop_fotomaru
+  [ -f "$work/kept/fotomaru-png-$kind.png" ] &&
+    "$bench" sizecheck "$work/kept/fotomaru-png-$kind.png" --tag "hotkey-png-$kind.$tag"
+done
+"$bench" scene
+# Presses timed from outside by the burst probe, whose window also stands for a
+# game (it draws and confirms each draw with a round trip): one press, a burst
+# of five and one of ten, 120 ms apart. The program is started afresh for
+# each turn and left alone first, with no capture before the presses, as a
+# player's program is when a fight starts. With FOTOMARU_BENCH_BEFORE_EXE (an
+# earlier build of the program) the two take turns.
+echo "=== $tag: presses to an idle program, press -> grab and the drawing window's longest wait (PNG)"
 builds=(now)
 if [ -n "${FOTOMARU_BENCH_BEFORE_EXE:-}" ]; then
   mkdir -p "$work/install-before"
@@ -92,12 +108,15 @@ if [ -n "${FOTOMARU_BENCH_BEFORE_EXE:-}" ]; then
   builds+=(before)
 fi
 for _ in $(seq "$runs"); do
-  for which in "${builds[@]}"; do
-    rm -f "$work/shots/"*
-    if [ "$which" = before ]; then start_fotomaru 0 "$work/install-before"; else start_fotomaru 0; fi
-    "$build/bench/burst_probe" --dir "$work/shots" --pid "$fotomaru" --presses 5 --gap 120 --warmup 1 \
-      --tag "$which.$tag" || echo "burst $which: failed"
-    stop_fotomaru
+  for presses in 1 5 10; do
+    for which in "${builds[@]}"; do
+      rm -f "$work/shots/"*
+      if [ "$which" = before ]; then start_fotomaru 0 "$work/install-before"; else start_fotomaru 0; fi
+      sleep "${FOTOMARU_BENCH_IDLE_SECONDS:-3}"
+      "$build/bench/burst_probe" --dir "$work/shots" --pid "$fotomaru" --presses "$presses" --gap 120 \
+        --tag "$which.$presses.$tag" || echo "burst $which: failed"
+      stop_fotomaru
+    done
   done
 done
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmarks Fotomaru's captures against scrot and maim on private X sessions
-# (a 3840x2160 screen, then the two-monitor 3200x1080 desktop), the PNG and
-# JPEG encoders in memory on a photograph, a game scene and a desktop of text,
-# and prints a summary with medians and ratios. Installs what it needs and
-# builds first.
+# (a 3840x2160 screen, then the two-monitor 3200x1080 desktop): the hotkey on
+# a landscape desktop (PNG and JPEG) and on grainy, game and text desktops
+# (PNG), presses to an idle program (1, 5 and 10) with the longest wait of a
+# drawing window standing for a game, then the PNG and JPEG encoders in
+# memory on the same pictures. Prints a summary with medians, worst turns and
+# ratios. Installs what it needs and builds first.
 # Usage: scripts/bench.sh [RUNS]      (RUNS: turns of each measurement, default 7)
 # It builds into build-bench/ (or into FOTOMARU_BUILD_DIR when set).
 # FOTOMARU_BENCH_BEFORE=REF (a git revision, e.g. main) also builds the program
@@ -39,14 +41,13 @@ log="$out/bench.log"
   export FOTOMARU_BENCH_OUT="$PWD/$out"
   FOTOMARU_SESSION_SCREEN=3840x2160 scripts/test-session.sh bench/session.sh "$build" 3840x2160 "$runs"
   scripts/test-session.sh bench/session.sh "$build" 3200x1080 "$runs"
-  "$build/bench/fotomaru_bench" encode --runs "$runs" --scene photo,game,text
+  "$build/bench/fotomaru_bench" encode --runs "$runs" --scene photo,grainy,game,text
   "$build/bench/fotomaru_bench" count --runs "$runs"
   echo "machine: $(awk '{print "load " $1 " " $2 " " $3}' /proc/loadavg) at the end"
 } 2>&1 | tee "$log" | grep -v '^FIGURE '
 grep '^FIGURE ' "$log" >"$out/figures.txt" || true
 echo
-# The bursts: press -> grab (at most; median and worst of each turn) and peak
-# memory above idle, the figures of every turn.
+# The presses to an idle program, every turn's figures (the summary gives their medians and worst).
 awk '$1 == "FIGURE" && $2 ~ /^burst\./ { key = substr($2, 7); v[key] = v[key] " " $3 }
-     END { for (key in v) print "burst " key ":" v[key] }' "$out/figures.txt" | sort | tee "$out/burst.txt"
+     END { for (key in v) print "burst " key ":" v[key] }' "$out/figures.txt" | sort >"$out/burst.txt"
 "$build/bench/fotomaru_bench" summary "$out/figures.txt" --runs "$runs" | tee "$out/summary.txt"

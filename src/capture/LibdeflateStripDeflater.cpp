@@ -25,24 +25,6 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
 }  // namespace
 
-// libdeflate takes the short matches that zlib's Z_FILTERED strategy (libpng's
-// choice) leaves alone. In noise such as a photograph's grain they cost more
-// than they save, and libdeflate's file comes out larger than libpng's (0.3%
-// on the tests' noisy photograph); everywhere else it is smaller. Runs of two
-// rows spread over the strip, a thirty-second of it, are compressed both ways.
-bool libdeflateSuits(const PngStripJob& job) {
-    const size_t input = pngFilteredSize(*job.image, job.firstRow, job.endRow);
-    const std::vector<uint8_t> sample = PngFilteredRows(*job.image).sample(
-        job.firstRow, job.endRow, std::clamp<size_t>(input / 32, 8 * 1024, 32 * 1024), 2);
-    const Compressor compressor(libdeflate_alloc_compressor(job.deflaterLevel));
-    if (!compressor)
-        return true;  // and the strip's own call reports it
-    std::vector<uint8_t> out(libdeflate_deflate_compress_bound(compressor.get(), sample.size()));
-    const size_t ours = libdeflate_deflate_compress(compressor.get(), sample.data(), sample.size(), out.data(), out.size());
-    const size_t libpng = zlibCompressedSize(sample.data(), sample.size(), job.zlibLevel, 15, Z_FILTERED);
-    return ours <= libpng;
-}
-
 void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result) {
     const QImage& image = *job.image;
     const size_t input = pngFilteredSize(image, job.firstRow, job.endRow);

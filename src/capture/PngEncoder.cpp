@@ -3,7 +3,7 @@
 // once and then joined into one zlib stream:
 //   - every strip is raw deflate; each but the last ends on a byte boundary
 //     in a block that is not final (a sync flush), the last ends the stream;
-//     how a strip is compressed is in PngStrips.h;
+//     each is compressed by libdeflate (PngStrips.h);
 //   - the zlib header comes before the first strip, and the Adler-32 of all
 //     filtered rows (each strip's checksum, combined) after the last;
 //   - each strip's bytes form one IDAT chunk, its CRC counted by the thread
@@ -167,17 +167,10 @@ QByteArray writePng(const QImage& image, const PngEncodeOptions& options, PngDef
         job.capacity = strip.capacity;
         PngStripResult& result = results[size_t(s)];
         try {
-            if (zlib) {
+            if (zlib)
                 deflateStripWithZlib(job, result);
-            } else if (libdeflateSuits(job)) {
+            else
                 deflateStripWithLibdeflate(job, result);
-            } else {
-                // Noise: compressed as libpng would, in the window zlib's strips use.
-                job.deflaterLevel = options.level;
-                job.windowBits = zlibWindowBits;
-                job.zlibStrategy = Z_FILTERED;
-                deflateStripWithZlib(job, result);
-            }
         } catch (const std::bad_alloc&) {
             result.error = "out of memory";
         }

@@ -14,8 +14,10 @@ enum class PngDeflater {
     // flush, so that the strips compress as one long stream would.
     Zlib,
     // libdeflate, each strip compressed on its own (no history before it);
-    // its final block is made non-final and byte-aligned afterwards. A strip
-    // whose sample libdeflate makes larger than libpng would goes to zlib.
+    // its final block is made non-final and byte-aligned afterwards. On fine
+    // noise (a photograph's grain) its file is up to a few tenths of a percent
+    // larger than libpng's, which drops the short matches there; zlib doing
+    // those strips as libpng does took twice the time.
     Libdeflate,
 };
 
@@ -59,10 +61,6 @@ size_t pngStripRoom(size_t input);
 
 void deflateStripWithZlib(const PngStripJob& job, PngStripResult& result);
 void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result);
-
-// Whether libdeflate makes a strip no larger than libpng would (zlib at the
-// file's level with Z_FILTERED), judged on a sample of its rows.
-bool libdeflateSuits(const PngStripJob& job);
 
 // zlib's raw deflate of `size` bytes at once; SIZE_MAX when zlib fails.
 size_t zlibCompressedSize(const uint8_t* data, size_t size, int level, int windowBits, int strategy);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 // Makes every large allocation (at least 256 KiB) its own mapping, given back
 // to the system as soon as it is freed. glibc's default raises that limit as
@@ -7,3 +8,8 @@
 // capture left about 26 MB behind, and its peak was as much higher. Call once,
 // before any thread starts.
 void returnLargeBuffersToTheSystem();
+
+// Makes the pages of a new buffer exist at once, with one call, instead of one
+// fault at a time as they are first written: for a 33 MB picture, a few times
+// faster. The buffer's contents stay as they are.
+void prefaultBuffer(void* data, size_t bytes);

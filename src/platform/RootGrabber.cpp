@@ -1,8 +1,11 @@
 #include "platform/RootGrabber.h"
 
 #include "platform/FotomaruError.h"
+#include "platform/LargeBuffers.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -11,6 +14,10 @@ QRect RootGrabber::rootRect() {
         return {};
     const auto size = rootSize();
     return size ? QRect(QPoint(0, 0), *size) : QRect();
+}
+
+bool RootGrabber::prepare() {
+    return connect();  // a new connection starts the pool's segments
 }
 
 QImage RootGrabber::grab() {
@@ -31,9 +38,11 @@ QImage RootGrabber::grabArea(const std::optional<QRect>& area) {
     const QRect part = area ? area->intersected(root) : root;
     if (part.isEmpty())
         return {};
+    prepareSegments(*size);
     // Only a picture of the whole root is the segment itself: a part (a fixed
     // rectangle) is copied out, so that a small picture waiting to be saved
     // does not hold a segment of the whole root.
+    lastCopied_ = false;
     if (QImage inPlace = part == root ? grabInPlace(*size, part) : QImage(); !inPlace.isNull()) {
         lastShared_ = true;
         return inPlace;
@@ -60,6 +69,8 @@ bool RootGrabber::connect() {
     pool_ = std::make_shared<ShmSegmentPool>(display_);
     useShm_ = allowShm_ && shmAvailable(display_->connection());
     layout_ = rootLayout();
+    if (const auto size = rootSize(); size && !size->isEmpty())
+        prepareSegments(*size);
     return true;
 }
 
@@ -98,7 +109,7 @@ XPixelLayout RootGrabber::rootLayout() const {
 bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
     if (!useShm_)
         return false;
-    std::unique_ptr<ShmSegment> segment = takeSegment(root, false);
+    std::unique_ptr<ShmSegment> segment = takeSegment(root).segment;
     if (!segment)
         return false;
     xcb_connection_t* c = display_->connection();
@@ -116,41 +127,80 @@ bool RootGrabber::grabShared(QSize root, QImage& image, QPoint origin) {
     return ok;
 }
 
-std::unique_ptr<ShmSegment> RootGrabber::takeSegment(QSize root, bool heldByPicture) {
+size_t RootGrabber::segmentBytes(QSize root) const {
     // A segment holds the whole root, and so any part of it.
-    const size_t bytes = size_t(layout_.stride(root.width())) * size_t(root.height());
-    // A spare is warmed by the server drawing the root into it: the server's
-    // own first touch of a segment's pages is what makes a new segment slow
-    // (60-70 ms at 4K). It draws a band at a time, each waited for, so that the
-    // other programs on the display (a game among them) are never held up for
-    // longer than an ordinary grab holds them.
-    const auto warm = [display = display_, root, stride = layout_.stride(root.width())](ShmSegment& spare) {
+    return size_t(layout_.stride(root.width())) * size_t(root.height());
+}
+
+bool RootGrabber::inPlaceLayout(QSize root) const {
+    return layout_.isHostRgb32() && layout_.stride(root.width()) == qsizetype(root.width()) * 4;
+}
+
+void RootGrabber::prepareSegments(QSize root) {
+    // Segments are made ahead only where a picture can stay in one; elsewhere
+    // one segment, made at the first grab, serves every grab.
+    if (!useShm_ || !inPlaceLayout(root))
+        return;
+    // The server draws the root into a new segment a band at a time, each
+    // waited for, so that the other programs on the display (a game among
+    // them) never wait long for it: its first touch of a segment's pages,
+    // one fault at a time, is what makes a new segment slow (60-70 ms at 4K).
+    const auto warm = [display = display_, root, stride = layout_.stride(root.width())](ShmSegment& segment) {
         xcb_connection_t* c = display->connection();
-        constexpr int kBandRows = 256;
+        constexpr int kBandRows = 128;
         for (int y = 0; y < root.height(); y += kBandRows) {
             const int rows = std::min(kBandRows, root.height() - y);
             std::free(xcb_shm_get_image_reply(
                 c,
                 xcb_shm_get_image(c, display->root(), 0, int16_t(y), uint16_t(root.width()), uint16_t(rows), ~0u,
-                                  XCB_IMAGE_FORMAT_Z_PIXMAP, spare.id(), uint32_t(size_t(stride) * size_t(y))),
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id(), uint32_t(size_t(stride) * size_t(y))),
                 nullptr));
         }
     };
-    // A segment given back right after the grab leaves the next one free: no spare.
-    std::unique_ptr<ShmSegment> segment = pool_->take(bytes, heldByPicture ? ShmSegmentPool::Warm(warm) : ShmSegmentPool::Warm());
-    if (!segment)
+    pool_->prepare(segmentBytes(root), warm);
+}
+
+ShmSegmentPool::Taken RootGrabber::takeSegment(QSize root) {
+    ShmSegmentPool::Taken taken = pool_->take(segmentBytes(root));
+    if (!taken.segment)
         useShm_ = false;  // the server cannot share memory with us: GetImage from now on
     else
-        lastSegment_ = segment->id();
-    return segment;
+        lastSegment_ = taken.segment->id();
+    return taken;
 }
+
+namespace {
+// Copies `count` pixels with their fourth byte set (opaque), in place when
+// `to` is `from`; `fresh`: `to`'s pages are new and made first, at once. Two
+// halves on two threads: the press waits for this, and a core is usually free
+// of anything that comes before it (the encoder runs at a lower priority).
+void opaqueCopy(const uint32_t* from, uint32_t* to, size_t count, bool fresh) {
+    const auto half = [=](size_t begin, size_t end) {
+        if (fresh)
+            prefaultBuffer(to + begin, (end - begin) * 4);
+        for (size_t i = begin; i < end; ++i)
+            to[i] = from[i] | 0xFF000000u;
+    };
+    const size_t middle = count / 2 & ~size_t(1023);
+    std::thread other;
+    try {
+        other = std::thread(half, middle, count);
+    } catch (const std::system_error&) {
+        half(middle, count);  // no thread to be had: this one does it all
+    }
+    half(0, middle);
+    if (other.joinable())
+        other.join();
+}
+}  // namespace
 
 QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
     const QSize size = part.size();
     const qsizetype stride = layout_.stride(size.width());
-    if (!useShm_ || !layout_.isHostRgb32() || stride != qsizetype(size.width()) * 4)
+    if (!useShm_ || !inPlaceLayout(size))
         return {};
-    std::unique_ptr<ShmSegment> segment = takeSegment(root, true);
+    ShmSegmentPool::Taken taken = takeSegment(root);
+    std::unique_ptr<ShmSegment>& segment = taken.segment;
     if (!segment)
         return {};
     const size_t bytes = size_t(stride) * size_t(size.height());
@@ -165,10 +215,23 @@ QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
         return {};
     }
     // The fourth byte is 0x00 on the bare background: opaque, as Format_RGB32 must be.
-    auto* words = reinterpret_cast<uint32_t*>(segment->data());
+    const auto* from = reinterpret_cast<const uint32_t*>(segment->data());
     const size_t count = bytes / 4;
-    for (size_t i = 0; i < count; ++i)
-        words[i] |= 0xFF000000u;
+    if (taken.last) {
+        // The next press needs this segment: the picture is copied out, into
+        // memory whose pages are made at once (faulting them one by one would
+        // cost more than the copy).
+        QImage copy(size, QImage::Format_RGB32);
+        if (copy.isNull()) {
+            pool_->giveBack(std::move(segment));
+            throw FotomaruError(QStringLiteral("画面を取得できません (メモリが足りません)"));
+        }
+        opaqueCopy(from, reinterpret_cast<uint32_t*>(copy.bits()), count, true);
+        pool_->giveBack(std::move(segment));
+        lastCopied_ = true;
+        return copy;
+    }
+    opaqueCopy(from, reinterpret_cast<uint32_t*>(segment->data()), count, false);
     return pool_->imageOver(std::move(segment), size, stride, QImage::Format_RGB32);
 }
 

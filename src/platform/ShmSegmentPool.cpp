@@ -1,6 +1,7 @@
 #include "platform/ShmSegmentPool.h"
 
-#include <algorithm>
+#include "platform/LargeBuffers.h"
+
 #include <utility>
 
 ShmSegmentPool::~ShmSegmentPool() {
@@ -8,113 +9,110 @@ ShmSegmentPool::~ShmSegmentPool() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    // The spare maker lets its spare go now and starts no trimmer.
-    if (spareMaker_.joinable())
-        spareMaker_.join();
-    wake_.notify_all();
-    if (trimmer_.joinable())
-        trimmer_.join();
+    changed_.notify_all();
+    // The maker finishes the segment in hand and lets it go.
+    if (maker_.joinable())
+        maker_.join();
 }
 
-void ShmSegmentPool::makeSpare(size_t bytes, Warm warm) {
-    if (spareMaker_.joinable())
-        spareMaker_.join();
-    spareMaker_ = std::thread([this, bytes, warm = std::move(warm)] {
-        std::unique_ptr<ShmSegment> spare = ShmSegment::create(display_->connection(), bytes);
-        if (spare) {
-            warm(*spare);
-            keep(std::move(spare), false);
-        }
-        spareDone();
-    });
+std::vector<std::unique_ptr<ShmSegment>> ShmSegmentPool::setSize(size_t bytes) {
+    std::vector<std::unique_ptr<ShmSegment>> stale;
+    if (bytes == bytes_)
+        return stale;
+    bytes_ = bytes;
+    alive_ = 0;  // those of the old size are let go as they come back
+    stale = std::move(free_);
+    free_.clear();
+    return stale;
 }
 
-void ShmSegmentPool::spareDone() {
-    std::lock_guard lock(mutex_);
-    makingSpare_ = false;
-}
-
-std::unique_ptr<ShmSegment> ShmSegmentPool::take(size_t bytes, const Warm& warm) {
-    std::unique_ptr<ShmSegment> segment;
+void ShmSegmentPool::prepare(size_t bytes, Warm warm) {
     std::vector<std::unique_ptr<ShmSegment>> stale;  // let go outside the lock
-    bool spareWanted = false;
     {
         std::lock_guard lock(mutex_);
-        bytes_ = bytes;
-        lastTake_ = Clock::now();
-        for (FreeSegment& f : free_)
-            if (f.segment->size() != bytes)
-                stale.push_back(std::move(f.segment));
-        std::erase_if(free_, [](const FreeSegment& f) { return !f.segment; });
-        if (!free_.empty()) {
-            segment = std::move(free_.front().segment);  // one drawn into, if any
-            free_.erase(free_.begin());
+        stale = setSize(bytes);
+        warm_ = std::move(warm);
+        if (stopping_ || making_ || alive_ >= kReady)
+            return;
+        making_ = true;
+    }
+    if (maker_.joinable())
+        maker_.join();  // it has made its last segment
+    maker_ = std::thread([this] { makeSegments(); });
+}
+
+void ShmSegmentPool::makeSegments() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_ && alive_ < kReady) {
+        const size_t bytes = bytes_;
+        const Warm warm = warm_;
+        ++alive_;
+        lock.unlock();
+        std::unique_ptr<ShmSegment> segment = ShmSegment::create(display_->connection(), bytes);
+        if (segment) {
+            // Its pages are made here in one call, and the server's warming
+            // then only maps them; this process reads them without faults too.
+            prefaultBuffer(segment->data(), bytes);
+            if (warm)
+                warm(*segment);
         }
-        spareWanted = warm && free_.empty() && !makingSpare_;
-        if (spareWanted)
-            makingSpare_ = true;
+        lock.lock();
+        const bool current = bytes == bytes_;
+        if (segment && current && !stopping_) {
+            free_.push_back(std::move(segment));
+            changed_.notify_all();
+            continue;
+        }
+        if (current)
+            --alive_;
+        if (!segment)
+            break;  // no memory, or the server shares none with us: grabs make their own
+        lock.unlock();
+        segment.reset();  // of a size no grab asks for any more
+        lock.lock();
     }
-    wake_.notify_all();  // the trimmer counts its time from this grab
-    stale.clear();
-    if (!segment)
-        segment = ShmSegment::create(display_->connection(), bytes);
-    if (spareWanted) {
-        if (segment)
-            makeSpare(bytes, warm);
-        else
-            spareDone();
+    making_ = false;
+    changed_.notify_all();
+}
+
+ShmSegmentPool::Taken ShmSegmentPool::take(size_t bytes) {
+    std::vector<std::unique_ptr<ShmSegment>> stale;  // let go outside the lock
+    Taken taken;
+    {
+        std::unique_lock lock(mutex_);
+        stale = setSize(bytes);
+        // One being made is ready sooner than a new one, and the server warms
+        // it a band at a time instead of in the grab.
+        changed_.wait(lock, [this] { return !free_.empty() || !making_ || stopping_; });
+        if (!free_.empty()) {
+            taken.segment = std::move(free_.front());
+            free_.erase(free_.begin());
+            taken.last = free_.empty() && !making_;  // one being made is the next press's
+            return taken;
+        }
+        ++alive_;
     }
-    return segment;
+    taken.segment = ShmSegment::create(display_->connection(), bytes);
+    taken.last = true;
+    if (!taken.segment) {
+        std::lock_guard lock(mutex_);
+        if (bytes == bytes_)
+            --alive_;
+    }
+    return taken;
 }
 
 void ShmSegmentPool::giveBack(std::unique_ptr<ShmSegment> segment) {
-    keep(std::move(segment), true);
-}
-
-void ShmSegmentPool::keep(std::unique_ptr<ShmSegment> segment, bool drawnInto) {
     std::unique_ptr<ShmSegment> letGo;  // detached outside the lock
     std::lock_guard lock(mutex_);
-    if (segment->size() != bytes_ || stopping_) {
+    if (segment->size() != bytes_) {
         letGo = std::move(segment);
-    } else if (free_.size() < kMaxFree || (drawnInto && !free_.back().drawnInto)) {
-        // A segment this process has drawn into already is the faster one to
-        // grab into again: it may take the place of a spare not yet used, and
-        // goes after the others drawn into (the first given back is the next taken).
-        if (free_.size() == kMaxFree) {
-            letGo = std::move(free_.back().segment);
-            free_.pop_back();
-        }
-        const auto spares = std::find_if(free_.begin(), free_.end(), [](const FreeSegment& f) { return !f.drawnInto; });
-        free_.insert(drawnInto ? spares : free_.end(), FreeSegment{std::move(segment), drawnInto});
+    } else if (stopping_ || free_.size() >= kReady) {
+        letGo = std::move(segment);
+        --alive_;
     } else {
-        letGo = std::move(segment);
-    }
-    if (free_.size() > 1 && !trimmer_.joinable() && !stopping_)
-        trimmer_ = std::thread([this] { trimWhenIdle(); });
-    wake_.notify_all();
-}
-
-void ShmSegmentPool::trimWhenIdle() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (free_.size() <= 1) {
-            wake_.wait(lock);
-            continue;
-        }
-        const Clock::time_point due = lastTake_ + spareKeptFor_;
-        if (Clock::now() < due) {
-            wake_.wait_until(lock, due);
-            continue;
-        }
-        // No grab for a while: only the first stays (one drawn into, if any).
-        std::vector<std::unique_ptr<ShmSegment>> letGo;
-        while (free_.size() > 1) {
-            letGo.push_back(std::move(free_.back().segment));
-            free_.pop_back();
-        }
-        lock.unlock();
-        letGo.clear();
-        lock.lock();
+        free_.push_back(std::move(segment));
+        changed_.notify_all();
     }
 }
 
@@ -144,7 +142,12 @@ QImage ShmSegmentPool::imageOver(std::unique_ptr<ShmSegment> segment, QSize size
 std::vector<uint32_t> ShmSegmentPool::freeIds() const {
     std::lock_guard lock(mutex_);
     std::vector<uint32_t> ids;
-    for (const FreeSegment& f : free_)
-        ids.push_back(f.segment->id());
+    for (const std::unique_ptr<ShmSegment>& segment : free_)
+        ids.push_back(segment->id());
     return ids;
+}
+
+void ShmSegmentPool::waitUntilPrepared() const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !making_; });
 }

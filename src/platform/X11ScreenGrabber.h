@@ -9,6 +9,9 @@
 
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
+    // The segments for the first presses are made at once, in the background:
+    // a burst from a program that has just started finds them ready.
+    X11ScreenGrabber() { grabber_.prepare(); }
     QRect desktopRect() override;
     QImage grabDesktop() override;
     QImage grabDesktopPart(const QRect& area) override;

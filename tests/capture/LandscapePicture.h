@@ -85,19 +85,50 @@ inline void paintRows(QImage& image, int from, int to) {
     }
 }
 
-}  // namespace detail
+// Soft fields of colour under a fine grain of its own in each channel, as a
+// photograph's sensor noise or a 3D game's textured scene gives.
+inline void paintGrainyRows(QImage& image, int from, int to) {
+    const int w = image.width(), h = image.height();
+    const float scale = 2160.0f / float(h);
+    for (int y = from; y < to; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const float sx = float(x) * scale, sy = float(y) * scale;
+            const float r = 40 + 180 * fbm(sx / 700.0f, sy / 500.0f, 41, 3);
+            const float g = 40 + 170 * fbm(sx / 650.0f, sy / 550.0f, 43, 3);
+            const float b = 50 + 160 * fbm(sx / 800.0f, sy / 450.0f, 47, 3);
+            // A bell-shaped grain: two uniform draws added, about +-10 at most.
+            const auto grain = [&](uint32_t seed) {
+                const uint32_t n = hash(x, y, seed);
+                return float(int(n % 11u) + int((n >> 8) % 11u) - 10);
+            };
+            row[x] = qRgb(clamp8(r + grain(101)), clamp8(g + grain(103)), clamp8(b + grain(107)));
+        }
+    }
+}
 
-// A landscape with sky, clouds, hills, rock and grass, with the fine grain of
-// a photograph or a game's textures.
-inline QImage landscape(int width, int height) {
+inline QImage paintThreaded(int width, int height, void (*paint)(QImage&, int, int)) {
     QImage image(width, height, QImage::Format_RGB32);
     const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] { detail::paintRows(image, height * t / threads, height * (t + 1) / threads); });
+        workers.emplace_back([&, t] { paint(image, height * t / threads, height * (t + 1) / threads); });
     for (auto& w : workers)
         w.join();
     return image;
+}
+
+}  // namespace detail
+
+// A grainy photograph: fine noise in every channel over soft fields of colour.
+inline QImage grainy(int width, int height) {
+    return detail::paintThreaded(width, height, detail::paintGrainyRows);
+}
+
+// A landscape with sky, clouds, hills, rock and grass, with the fine grain of
+// a photograph or a game's textures.
+inline QImage landscape(int width, int height) {
+    return detail::paintThreaded(width, height, detail::paintRows);
 }
 
 }  // namespace ScenePictures

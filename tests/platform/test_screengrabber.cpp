@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -87,14 +88,18 @@ private slots:
         QCOMPARE(screen.grabDesktopPart(QRect(3000, 1000, 400, 400)).size(), QSize(200, 80));
     }
 
-    // One segment serves every grab; a new one is made when the root changes size.
+    // The segments made ahead serve every grab; new ones are made when the root changes size.
     void segmentReused() {
         RootGrabber grabber;
-        grabber.grab();
+        QVERIFY(grabber.prepare());
+        grabber.waitUntilPrepared();
+        const std::vector<uint32_t> ready = grabber.freeSegmentIds();
+        QCOMPARE(ready.size(), ShmSegmentPool::kReady);
+        for (int i = 0; i < 4; ++i) {
+            grabber.grab();
+            QVERIFY(contains(ready, grabber.segmentId()));
+        }
         const uint32_t first = grabber.segmentId();
-        QVERIFY(first != 0);
-        grabber.grab();
-        QCOMPARE(grabber.segmentId(), first);
 
         struct RestoreRoot {
             ~RestoreRoot() {
@@ -106,9 +111,12 @@ private slots:
         const QImage smaller = grabber.grab();
         QCOMPARE(smaller.size(), QSize(3000, 1000));
         QVERIFY(grabber.lastGrabShared());
-        QVERIFY(grabber.segmentId() != first);
+        QVERIFY(!contains(ready, grabber.segmentId()));
         QCOMPARE(smaller.pixel(31, 41), qRgb(250, 20, 20));
-        // The segment of the old size is let go, not kept beside the new one.
+        // The segments of the old size are let go, not kept beside the new ones.
+        grabber.waitUntilPrepared();
+        for (const uint32_t old : ready)
+            QVERIFY(!contains(grabber.freeSegmentIds(), old));
         QVERIFY(!contains(grabber.freeSegmentIds(), first));
     }
 
@@ -146,11 +154,12 @@ private slots:
     }
 
     // A snapshot still held is never written over by the next grab: that grab
-    // draws into a new segment, and the held one goes when its image goes.
+    // draws into the other segment, and the held one goes back when its image goes.
     void heldSnapshotKept() {
         RootGrabber grabber;
         QImage held = grabber.grab();
         const uint32_t heldSegment = grabber.segmentId();
+        QVERIFY(!grabber.lastGrabCopied());
         QCOMPARE(held.pixel(700, 500), TestSupport::grabRootDirect().pixel(700, 500));
         const QRgb before = held.pixel(700, 500);
 
@@ -162,11 +171,9 @@ private slots:
         QCOMPARE(held.pixel(700, 500), before);
         QVERIFY(grabber.segmentId() != heldSegment);
 
-        // Once nothing holds them, the first one given back serves the next grab.
         held = QImage();
         next = QImage();
-        grabber.grab();
-        QCOMPARE(grabber.segmentId(), heldSegment);
+        QVERIFY(contains(grabber.freeSegmentIds(), heldSegment));
     }
 
     // However many pictures are held, each keeps its own pixels: every later
@@ -197,9 +204,10 @@ private slots:
             pictures.push_back(area.isNull() ? grabber.grab() : grabber.grabPart(area));
             colours.push_back(colour.rgb());
             QVERIFY(grabber.lastGrabShared());
-            // A whole-root picture is its segment: no later grab may draw into it.
-            if (area.isNull())
-                QVERIFY2(segments.insert(grabber.segmentId()).second, "a held picture's segment was grabbed into");
+            // A whole-root picture that is its segment: no later grab may draw into it.
+            QVERIFY2(!segments.count(grabber.segmentId()), "a held picture's segment was grabbed into");
+            if (area.isNull() && !grabber.lastGrabCopied())
+                segments.insert(grabber.segmentId());
         }
         for (size_t i = 0; i < pictures.size(); ++i)
             QCOMPARE(pictures[i].pixel(spot), colours[i]);
@@ -215,27 +223,50 @@ private slots:
         QCOMPARE(part.pixel(31 - 20, 41 - 30), qRgb(250, 20, 20));
     }
 
-    // While a picture is held, a spare segment is made and warmed for the next
-    // press, which then grabs into it rather than making one in its path.
-    void spareReadyWhileHeld() {
+    // The segments are made and warmed before the first press. A burst finds
+    // them: the first picture stays in its segment, every later one while it
+    // is held is copied out of the last free segment, which is ready again
+    // for the next press; no segment is made in a press's path.
+    void burstUsesSegmentsMadeAhead_data() {
+        QTest::addColumn<int>("presses");
+        QTest::newRow("two") << 2;
+        QTest::newRow("five") << 5;
+    }
+    void burstUsesSegmentsMadeAhead() {
+        QFETCH(int, presses);
         RootGrabber grabber;
-        const QImage held = grabber.grab();
-        const uint32_t heldSegment = grabber.segmentId();
-        QVERIFY(TestSupport::waitFor([&] { return !grabber.freeSegmentIds().empty(); }, 5000));
-        const uint32_t spare = grabber.freeSegmentIds().front();
-        QVERIFY(spare != heldSegment);
-        const QImage next = grabber.grab();
-        QCOMPARE(grabber.segmentId(), spare);
-        const QString diff = firstDifference(next, TestSupport::grabRootDirect());
+        QVERIFY(grabber.prepare());
+        grabber.waitUntilPrepared();
+        const std::vector<uint32_t> ready = grabber.freeSegmentIds();
+        QCOMPARE(ready.size(), ShmSegmentPool::kReady);
+        const QRect patch(650, 450, 100, 100);
+        std::vector<std::unique_ptr<ColourWindows>> layers;
+        std::vector<QImage> pictures;
+        std::vector<QRgb> colours;
+        for (int i = 0; i < presses; ++i) {
+            const QColor colour = QColor::fromHsv(20 + i * 60, 220, 230);
+            layers.push_back(std::make_unique<ColourWindows>());
+            layers.back()->add(patch, colour);
+            QVERIFY(layers.back()->waitShown());
+            pictures.push_back(grabber.grab());
+            colours.push_back(colour.rgb());
+            QVERIFY(contains(ready, grabber.segmentId()));
+            QCOMPARE(grabber.lastGrabCopied(), i > 0);
+            // The segment of a copied picture is free for the next press at once.
+            if (i > 0)
+                QVERIFY(contains(grabber.freeSegmentIds(), grabber.segmentId()));
+        }
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            QCOMPARE(pictures[i].pixel(700, 500), colours[i]);
+            QCOMPARE(pictures[i].pixel(31, 41), qRgb(250, 20, 20));
+        }
+        const QString diff = firstDifference(pictures.back(), TestSupport::grabRootDirect());
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
-        QCOMPARE(held.pixel(31, 41), qRgb(250, 20, 20));
     }
 
-    // A picture let go gives its segment back: the next grab uses one drawn
-    // into before rather than attaching a new one. Of the segments held, no
-    // more than ShmSegmentPool::kMaxFree stay attached once their pictures are
-    // let go (those drawn into before the spare), in whatever order and on
-    // whatever thread (the save worker's, in the program).
+    // Pictures let go give their segments back, in whatever order and on
+    // whatever thread (the save worker's, in the program): the pool is back
+    // to the segments made ahead, and the next grab draws into one of them.
     void segmentsGivenBack_data() {
         QTest::addColumn<int>("held");
         QTest::addColumn<bool>("newestFirst");
@@ -250,17 +281,13 @@ private slots:
         QFETCH(bool, newestFirst);
         QFETCH(bool, onWorker);
         RootGrabber grabber;
+        QVERIFY(grabber.prepare());
+        grabber.waitUntilPrepared();
+        const std::vector<uint32_t> ready = grabber.freeSegmentIds();
         std::vector<QImage> pictures;
-        std::set<uint32_t> segments;
-        for (int i = 0; i < held; ++i) {
+        for (int i = 0; i < held; ++i)
             pictures.push_back(grabber.grab());
-            segments.insert(grabber.segmentId());
-        }
-        QCOMPARE(int(segments.size()), held);
-        // The spare made for the next press is ready.
-        QVERIFY(TestSupport::waitFor([&] { return grabber.freeSegmentIds().size() == 1; }, 5000));
-        for (const uint32_t spare : grabber.freeSegmentIds())
-            QVERIFY2(!segments.count(spare), "a held picture's segment is listed as free");
+        QCOMPARE(grabber.freeSegmentIds().size(), ShmSegmentPool::kReady - 1);
         if (newestFirst)
             std::reverse(pictures.begin(), pictures.end());
         const auto letGo = [](std::vector<QImage>& all) {
@@ -271,44 +298,60 @@ private slots:
             std::thread([&] { letGo(pictures); }).join();
         else
             letGo(pictures);
-
-        // Segments grabbed into before are kept rather than a spare made meanwhile.
-        const std::vector<uint32_t> kept = grabber.freeSegmentIds();
-        QCOMPARE(kept.size(), std::min<size_t>(ShmSegmentPool::kMaxFree, size_t(held) + 1));
-        const auto drawnInto = std::count_if(kept.begin(), kept.end(), [&](uint32_t id) { return segments.count(id); });
-        QCOMPARE(size_t(drawnInto), std::min<size_t>(kept.size(), size_t(held)));
+        std::vector<uint32_t> kept = grabber.freeSegmentIds();
+        std::sort(kept.begin(), kept.end());
+        std::vector<uint32_t> expected = ready;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(kept, expected);
         const QImage next = grabber.grab();
-        QVERIFY(segments.count(grabber.segmentId()));
+        QVERIFY(contains(ready, grabber.segmentId()));
+        QVERIFY(!grabber.lastGrabCopied());
         QCOMPARE(next.pixel(31, 41), qRgb(250, 20, 20));
-        QVERIFY(grabber.freeSegmentIds().size() <= ShmSegmentPool::kMaxFree);
-        QVERIFY(!contains(grabber.freeSegmentIds(), grabber.segmentId()));
     }
 
-    // The spare stays for captures soon after one another, so that each does
-    // not warm a new one; once no grab has come for the pool's keeping time,
-    // only the segment drawn into stays attached.
-    void spareLetGoWhenIdle_data() {
-        QTest::addColumn<int>("keepMs");
-        QTest::addColumn<int>("keptAfterIdle");
-        QTest::newRow("kept a while") << 60'000 << 2;
-        QTest::newRow("let go when idle") << 200 << 1;
-    }
-    void spareLetGoWhenIdle() {
-        QFETCH(int, keepMs);
-        QFETCH(int, keptAfterIdle);
+    // The pool on its own: it makes kReady warmed segments once, hands out the
+    // last free one marked as such, makes one in the grab's path only when none
+    // is free, keeps no more than kReady free, and makes none while pictures
+    // hold its segments; a new size replaces the old segments.
+    void poolMakesSegmentsAhead() {
         auto display = std::make_shared<X11Display>();
         QVERIFY(display->ok());
-        auto pool = std::make_shared<ShmSegmentPool>(display, std::chrono::milliseconds(keepMs));
+        auto pool = std::make_shared<ShmSegmentPool>(display);
         const size_t bytes = size_t(kRoot.width()) * 4 * size_t(kRoot.height());
-        std::unique_ptr<ShmSegment> drawnInto = pool->take(bytes, [](ShmSegment& spare) { spare.data()[0] = 1; });
-        QVERIFY(drawnInto);
-        const uint32_t drawnId = drawnInto->id();
-        QVERIFY(TestSupport::waitFor([&] { return pool->freeIds().size() == 1; }, 5000));
-        pool->giveBack(std::move(drawnInto));
-        QCOMPARE(pool->freeIds().size(), size_t(2));
-        QTest::qWait(800);
-        QVERIFY(TestSupport::waitFor([&] { return int(pool->freeIds().size()) == keptAfterIdle; }, 5000));
-        QVERIFY(contains(pool->freeIds(), drawnId));
+        std::atomic<int> warmed{0};
+        const auto warm = [&](ShmSegment& segment) {
+            segment.data()[0] = 1;
+            ++warmed;
+        };
+        pool->prepare(bytes, warm);
+        pool->waitUntilPrepared();
+        QCOMPARE(warmed.load(), int(ShmSegmentPool::kReady));
+        QCOMPARE(pool->freeIds().size(), ShmSegmentPool::kReady);
+
+        ShmSegmentPool::Taken first = pool->take(bytes);
+        QVERIFY(first.segment && !first.last);
+        QCOMPARE(first.segment->data()[0], uint8_t(1));
+        ShmSegmentPool::Taken second = pool->take(bytes);
+        QVERIFY(second.segment && second.last);
+        ShmSegmentPool::Taken made = pool->take(bytes);  // none free: made now
+        QVERIFY(made.segment && made.last);
+        pool->prepare(bytes, warm);  // the held segments count: nothing more is made
+        pool->waitUntilPrepared();
+        QCOMPARE(warmed.load(), int(ShmSegmentPool::kReady));
+        const uint32_t madeId = made.segment->id();
+        pool->giveBack(std::move(first.segment));
+        pool->giveBack(std::move(second.segment));
+        pool->giveBack(std::move(made.segment));
+        QCOMPARE(pool->freeIds().size(), ShmSegmentPool::kReady);
+        QVERIFY(!contains(pool->freeIds(), madeId));
+
+        const std::vector<uint32_t> old = pool->freeIds();
+        pool->prepare(bytes / 2, warm);
+        pool->waitUntilPrepared();
+        QCOMPARE(warmed.load(), 2 * int(ShmSegmentPool::kReady));
+        QCOMPARE(pool->freeIds().size(), ShmSegmentPool::kReady);
+        for (const uint32_t id : old)
+            QVERIFY(!contains(pool->freeIds(), id));
     }
 
     void cleanupTestCase() { windows.clear(); }
