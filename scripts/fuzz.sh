@@ -12,7 +12,7 @@
 #
 # Crashes are written to fuzz-findings/<target>-crash-...; the script ends with
 # exit code 1 when a target found one. Turn each finding into an ordinary test
-# case (tests/app/test_inifile.cpp fuzzFindings, tests/library/test_imagelisting.cpp
+# case (tests/settings/test_inifile.cpp fuzzFindings, tests/library/test_imagelisting.cpp
 # fuzzFindings) before fixing it. Logs: build-fuzz/<target>.<worker>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,9 +28,9 @@ qt_libs=$(pkg-config --libs Qt6Core)
 
 # name -> sources (besides the target itself)
 declare -A sources=(
-  [fuzz_inifile]="src/app/IniFile.cpp"
+  [fuzz_inifile]="src/settings/IniFile.cpp"
   [fuzz_imagelisting]="src/library/ImageListing.cpp src/library/FileRename.cpp"
-  [fuzz_integration]="src/integration/LogicalCompare.cpp src/integration/AutostartEntry.cpp src/platform/ProcessList.cpp"
+  [fuzz_integration]="src/integration/LogicalCompare.cpp src/integration/AutostartEntry.cpp src/platform/programs/ProcessList.cpp"
 )
 # Longest input per target: a settings file is a few hundred bytes, so 8 KiB
 # is plenty (very long lines and huge files are ordinary test cases); the

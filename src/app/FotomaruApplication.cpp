@@ -1,6 +1,6 @@
 #include "app/FotomaruApplication.h"
 
-#include "app/AppStyle.h"
+#include "look/AppStyle.h"
 #include "platform/HandlerGuard.h"
 
 #include <QFont>

@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AppIcons.h"
-#include "app/AppStyle.h"
+#include "look/AppStyle.h"
 #include "app/widgets/ReportingLineEdit.h"
 #include "app/widgets/ClickableLabel.h"
 #include "app/widgets/ImageListWidget.h"

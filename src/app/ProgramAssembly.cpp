@@ -2,7 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/MainWindow.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "app/WindowGeometry.h"
 #include "capture/CaptureController.h"
 #include "hotkeys/CombinedHotkeyGrabber.h"

@@ -2,7 +2,7 @@
 // points where an error ends the sequence depend on the steps before it.
 #include "app/MainWindow.h"
 #include "app/ProgramAssembly.h"
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "app/WindowGeometry.h"
 #include "capture/CaptureController.h"
 #include "hotkeys/HotkeyService.h"

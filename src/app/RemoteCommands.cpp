@@ -3,9 +3,9 @@
 #include "app/MainWindow.h"
 #include "app/ProgramAssembly.h"
 #include "capture/CaptureController.h"
-#include "platform/CommandChannel.h"
-#include "platform/CommandServer.h"
-#include "platform/SingleInstance.h"
+#include "platform/instance/CommandChannel.h"
+#include "platform/instance/CommandServer.h"
+#include "platform/instance/SingleInstance.h"
 
 #include <QTimer>
 

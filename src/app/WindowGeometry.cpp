@@ -1,6 +1,6 @@
 #include "app/WindowGeometry.h"
 
-#include "platform/FrameExtents.h"
+#include "platform/x11/FrameExtents.h"
 
 #include <QEvent>
 #include <QGuiApplication>

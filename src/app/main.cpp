@@ -6,14 +6,14 @@
 #include "app/PendingSavesWait.h"
 #include "app/ProgramAssembly.h"
 #include "app/RemoteCommands.h"
-#include "platform/CommandChannel.h"
-#include "platform/CommandServer.h"
-#include "platform/LargeBuffers.h"
+#include "platform/instance/CommandChannel.h"
+#include "platform/instance/CommandServer.h"
+#include "platform/process/LargeBuffers.h"
 #include "platform/PlatformLoader.h"
-#include "platform/ProcessExitHook.h"
+#include "platform/process/ProcessExitHook.h"
 #include "platform/QtDialogService.h"
-#include "platform/SingleInstance.h"
-#include "platform/TerminationSignals.h"
+#include "platform/instance/SingleInstance.h"
+#include "platform/process/TerminationSignals.h"
 
 #include <QApplication>
 

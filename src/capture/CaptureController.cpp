@@ -2,7 +2,7 @@
 // start-up pieces of the capture controller.
 #include "capture/CaptureController.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "capture/CaptureCut.h"
 #include "capture/CaptureGrab.h"
 #include "capture/CaptureMessages.h"

@@ -1,7 +1,7 @@
 #include "capture/CaptureSteps.h"
 
 #include "capture/CaptureCut.h"
-#include "platform/NativeWindow.h"
+#include "platform/x11/NativeWindow.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 // The fixed rectangle: marked in the region picker, shown and stored.
 #include "capture/CaptureController.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "capture/CaptureSteps.h"
 #include "capture/CaptureView.h"
 #include "capture/RegionPicker.h"

@@ -1,10 +1,10 @@
 #include "capture/IntervalTimer.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "capture/CaptureView.h"
 #include "capture/TimerList.h"
 #include "platform/DialogService.h"
-#include "platform/PointerState.h"
+#include "platform/x11/PointerState.h"
 
 IntervalTimer::IntervalTimer(SettingsStore& settings, DialogService& dialogs, CaptureView& view, QObject* parent)
     : QObject(parent), settings_(settings), dialogs_(dialogs), view_(view), timer_(this) {

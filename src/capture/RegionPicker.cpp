@@ -1,7 +1,7 @@
 #include "capture/RegionPicker.h"
 
-#include "platform/NativePointer.h"
-#include "platform/NativeWindow.h"
+#include "platform/x11/NativePointer.h"
+#include "platform/x11/NativeWindow.h"
 #include "platform/ScreenGrabber.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "capture/SafeFileWriter.h"
 
 #include "platform/FotomaruError.h"
-#include "platform/NoReplaceRename.h"
+#include "platform/files/NoReplaceRename.h"
 
 #include <QFile>
 #include <QFileInfo>

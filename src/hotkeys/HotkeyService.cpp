@@ -1,6 +1,6 @@
 #include "hotkeys/HotkeyService.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "hotkeys/HotkeyView.h"
 #include "platform/DialogService.h"
 #include "platform/HandlerGuard.h"

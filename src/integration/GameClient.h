@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ProcessList.h"
+#include "platform/programs/ProcessList.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #include "integration/GameLauncher.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "integration/GameClient.h"
 #include "integration/GameLauncherView.h"
 #include "platform/DialogService.h"
 #include "platform/Launcher.h"
-#include "platform/ProcessList.h"
+#include "platform/programs/ProcessList.h"
 
 #include <QDir>
 #include <QFileInfo>

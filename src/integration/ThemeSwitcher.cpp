@@ -1,9 +1,9 @@
 #include "integration/ThemeSwitcher.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "integration/LogicalCompare.h"
 #include "integration/ThemeSwitcherView.h"
-#include "integration/Themes.h"
+#include "look/Themes.h"
 
 ThemeSwitcher::ThemeSwitcher(SettingsStore& settings, DialogService& dialogs, ThemeSwitcherView& view)
     : settings_(settings), dialogs_(dialogs), view_(view) {}

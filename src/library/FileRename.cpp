@@ -1,6 +1,6 @@
 #include "library/FileRename.h"
 
-#include "platform/NoReplaceRename.h"
+#include "platform/files/NoReplaceRename.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // The image folder, the image list with count and total size, and the size cap.
 #include "library/ImageLibrary.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "capture/SafeFileWriter.h"
 #include "library/ImageFolder.h"
 #include "library/ImageLibraryView.h"
@@ -11,7 +11,7 @@
 #include "platform/DialogService.h"
 #include "platform/FotomaruError.h"
 #include "platform/Launcher.h"
-#include "platform/Trash.h"
+#include "platform/files/Trash.h"
 
 #include <QDir>
 #include <QFileInfo>

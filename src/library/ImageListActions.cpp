@@ -1,7 +1,7 @@
 // Actions on the image list entries and the editing program choice.
 #include "library/ImageListActions.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "library/EditorProgram.h"
 #include "library/FileRename.h"
 #include "library/ImageClipboard.h"
@@ -11,7 +11,7 @@
 #include "library/RenameDialog.h"
 #include "platform/DialogService.h"
 #include "platform/Launcher.h"
-#include "platform/PointerState.h"
+#include "platform/x11/PointerState.h"
 
 #include <QFileInfo>
 

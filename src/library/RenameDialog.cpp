@@ -1,7 +1,7 @@
 #include "library/RenameDialog.h"
 
-#include "app/AppStyle.h"
-#include "platform/WindowStyle.h"
+#include "look/AppStyle.h"
+#include "platform/x11/WindowStyle.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "library/SizeCapRun.h"
 
 #include "library/ImageFolder.h"
-#include "platform/Trash.h"
+#include "platform/files/Trash.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "sound/CaptureSound.h"
 
-#include "app/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "platform/DialogService.h"
-#include "platform/PulseTone.h"
-#include "platform/SystemSound.h"
+#include "platform/audio/PulseTone.h"
+#include "platform/audio/SystemSound.h"
 #include "sound/CaptureSoundView.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // The capture sound: the sound list (built-in sounds, then the MP3 files of the
 // sound folders), the user's choice, playing it after a capture, and the random
 // sound with its dialog.
-#include "platform/Mp3Player.h"
+#include "platform/audio/Mp3Player.h"
 #include "sound/RandomSoundDialog.h"
 #include "sound/SoundTable.h"
 

@@ -1,7 +1,7 @@
 #include "sound/RandomSoundDialog.h"
 
-#include "app/AppStyle.h"
-#include "platform/WindowStyle.h"
+#include "look/AppStyle.h"
+#include "platform/x11/WindowStyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

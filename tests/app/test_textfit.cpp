@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/widgets/ClickableLabel.h"
 #include "app/widgets/RadioGroup.h"
-#include "integration/Themes.h"
+#include "look/Themes.h"
 #include "library/ImageListing.h"
 #include "library/RenameDialog.h"
 #include "support/FormFixture.h"

@@ -4,7 +4,7 @@
 #include "capture/CaptureSteps.h"
 #include "app/widgets/ClickableLabel.h"
 #include "capture/RegionPicker.h"
-#include "platform/X11ScreenGrabber.h"
+#include "platform/x11/X11ScreenGrabber.h"
 #include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 #include "CaptureHelpers.h"

@@ -3,7 +3,7 @@
 // native pixels and cuts native pixels.
 #include "capture/CaptureSteps.h"
 #include "capture/RegionPicker.h"
-#include "platform/X11ScreenGrabber.h"
+#include "platform/x11/X11ScreenGrabber.h"
 #include "test_region_support.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Helpers of the region picker and capture trigger tests: acting inside the
 // picker's modal loop, reading window state from the X server, test content.
 #include "capture/RegionPicker.h"
-#include "platform/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Fuzz target: the settings file reader and writer. Any bytes must read
 // without a crash, and what is written must read back to the same file.
 #include "platform/FotomaruError.h"
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // The first byte picks the part, the rest is its input; NUL bytes separate texts.
 #include "integration/AutostartEntry.h"
 #include "integration/LogicalCompare.h"
-#include "platform/ProcessList.h"
+#include "platform/programs/ProcessList.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // holds the focus, another X client that can hold key combinations, the lock
 // states, and xdotool to press keys. Looks keys up with xcb-keysyms, apart
 // from the program's own keyboard map code.
-#include "platform/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>

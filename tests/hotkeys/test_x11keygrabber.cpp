@@ -1,7 +1,7 @@
 // The X11 key grab backend against a real X server: presses made with xdotool
 // while a terminal of another program has the focus.
 #include "hotkeys/HotkeyTables.h"
-#include "platform/X11KeyGrabber.h"
+#include "platform/x11/X11KeyGrabber.h"
 
 #include "KeyPressRig.h"
 

@@ -1,7 +1,7 @@
 // The game client: which processes count as the game, when the chosen program
 // is started at start-up and how, and choosing the program.
 #include "integration/GameClient.h"
-#include "platform/ProcessList.h"
+#include "platform/programs/ProcessList.h"
 #include "support/FormFixture.h"
 #include "support/TestLauncher.h"
 

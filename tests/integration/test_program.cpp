@@ -2,7 +2,7 @@
 // its autostart entry anew for where it is now and shows its stored theme;
 // the desktop's launcher then starts it from that entry, minimised.
 #include "integration/AutostartEntry.h"
-#include "integration/Themes.h"
+#include "look/Themes.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 // Moving files to the freedesktop trash (read back with trash-cli) and
 // renaming without replacing, on real files.
 #include "library/FileRename.h"
-#include "platform/Trash.h"
+#include "platform/files/Trash.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

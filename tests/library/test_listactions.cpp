@@ -5,7 +5,7 @@
 #include "app/widgets/ClickableLabel.h"
 #include "app/widgets/RadioGroup.h"
 #include "library/RenameDialog.h"
-#include "platform/WindowStyle.h"
+#include "platform/x11/WindowStyle.h"
 #include "support/FormFixture.h"
 #include "support/TestLauncher.h"
 

@@ -5,7 +5,7 @@
 #include "FaultFixtures.h"
 
 #include "platform/HandlerGuard.h"
-#include "platform/X11Display.h"
+#include "platform/x11/X11Display.h"
 #include "support/CaptureByLabel.h"
 #include "support/FormFixture.h"
 

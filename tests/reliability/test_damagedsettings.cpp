@@ -5,7 +5,7 @@
 // next write leaves a file that reads back.
 #include "FaultFixtures.h"
 
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "app/widgets/ReportingLineEdit.h"
 #include "support/FormFixture.h"
 

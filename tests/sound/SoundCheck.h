@@ -1,7 +1,7 @@
 #pragma once
 // What the test audio server really played: records a sink's monitor with
 // parec (mono, 16 bit, 48 kHz) and finds the sounds in the recording.
-#include "platform/PulseTone.h"
+#include "platform/audio/PulseTone.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // The sound output against a real audio server: what the null sink's monitor
 // records is what a listener would have heard.
 #include "platform/FotomaruError.h"
-#include "platform/Mp3Player.h"
-#include "platform/PulseTone.h"
-#include "platform/SystemSound.h"
+#include "platform/audio/Mp3Player.h"
+#include "platform/audio/PulseTone.h"
+#include "platform/audio/SystemSound.h"
 #include "sound/SoundCheck.h"
 #include "sound/SoundTable.h"
 

@@ -9,7 +9,7 @@
 #include "support/FormFixture.h"
 
 #include "app/widgets/ClickableLabel.h"
-#include "platform/WindowStyle.h"
+#include "platform/x11/WindowStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The pure rules of the capture sound: candidate table, stored-name matching,
 // folder-entry pattern and the tone's samples.
-#include "platform/PulseTone.h"
+#include "platform/audio/PulseTone.h"
 #include "sound/SoundCheck.h"
 #include "sound/SoundTable.h"
 

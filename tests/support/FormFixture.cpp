@@ -1,7 +1,7 @@
 #include "support/FormFixture.h"
 
 #include "app/FotomaruApplication.h"
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "platform/PlatformLoader.h"
 
 #include <QDialog>

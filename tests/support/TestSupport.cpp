@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "app/AppPaths.h"
-#include "platform/X11Display.h"
+#include "platform/x11/X11Display.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

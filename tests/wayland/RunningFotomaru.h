@@ -2,7 +2,7 @@
 // The real program running in the Wayland test session, in a folder of its
 // own with its settings file and image folder, reached as a user would:
 // through "Fotomaru --capture WAY". Ended by its own process id.
-#include "platform/CommandChannel.h"
+#include "platform/instance/CommandChannel.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

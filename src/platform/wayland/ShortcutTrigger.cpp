@@ -1,6 +1,6 @@
 #include "platform/wayland/ShortcutTrigger.h"
 
-#include "platform/X11KeyGrabber.h"
+#include "platform/x11/X11KeyGrabber.h"
 
 #include <X11/Xlib.h>
 

@@ -1,0 +1,29 @@
+#include "platform/process/LargeBuffers.h"
+
+#include <cstdint>
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it
+#endif
+
+void returnLargeBuffersToTheSystem() {
+    // A fixed threshold also ends glibc's dynamic raising of it.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
+
+void prefaultBuffer(void* data, size_t bytes) {
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto from = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const auto to = (uintptr_t(data) + bytes) & ~(page - 1);
+    if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0)
+        return;
+    // An older kernel: one write a page, each writing back what is there.
+    for (uintptr_t at = from; at < to; at += page) {
+        auto* byte = reinterpret_cast<volatile uint8_t*>(at);
+        *byte = *byte;
+    }
+}
