@@ -152,8 +152,16 @@ void ImageLibrary::dropFromList(const QStringList& gone, qint64 totalBytes) {
 void ImageLibrary::endCapWork(const QStringList& whyNot) {
     capWorking_ = false;
     if (refreshPending_) {
-        refreshPending_ = false;
-        QTimer::singleShot(0, &context_, [this] { refreshInBackground(); });
+        // A capture came meanwhile: the library is still at work until it is
+        // listed (and the cap applied to it), so nobody takes the list as final.
+        capWorking_ = true;
+        QTimer::singleShot(0, &context_, [this] {
+            if (!refreshPending_)
+                return;  // stopped meanwhile: another folder was chosen
+            refreshPending_ = false;
+            capWorking_ = false;
+            refreshInBackground();
+        });
     }
     reportStuckEntries(whyNot);
 }

@@ -4,6 +4,7 @@
 // while the pictures of a burst are still being written do not cut the end
 // short, and a close right after a capture leaves that capture's picture on
 // the clipboard.
+#include "support/StalledSaveWorker.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -123,19 +124,25 @@ private slots:
         QFETCH(int, second);
         RunningProgram program;
         QVERIFY(program.start());
+        const auto pid = pid_t(program.process.processId());
+        // The pictures are still being written when the signals come: the
+        // save worker is held (as a slow folder holds it) until they are sent.
+        TestSupport::StalledSaveWorker stall;
+        QVERIFY2(stall.stop(pid), "could not stop the save worker (ptrace)");
         // A burst of eight: each command answers once its picture is grabbed.
         const int presses = 8;
         for (int i = 0; i < presses; ++i)
             QCOMPARE(TestSupport::run(QStringLiteral(FOTOMARU_EXE), {QStringLiteral("--capture"), QStringLiteral("desktop")}),
                      0);
-        QVERIFY2(wholeDesktopImages(program.images).size() < presses - 2, "the burst was written too fast to test");
+        QVERIFY(wholeDesktopImages(program.images).size() < presses);
 
-        const auto pid = pid_t(program.process.processId());
         QCOMPARE(::kill(pid, first), 0);
         QTest::qWait(250);
         QCOMPARE(::kill(pid, second), 0);
         QTest::qWait(100);
         QCOMPARE(::kill(pid, second), 0);
+        QTest::qWait(100);
+        stall.resume();
         QVERIFY(program.ended(60000));
         QVERIFY2(program.process.exitStatus() == QProcess::NormalExit, "a later signal ended the program");
         QCOMPARE(program.process.exitCode(), 0);
