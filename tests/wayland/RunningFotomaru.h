@@ -36,6 +36,28 @@ inline CommandResult runFotomaru(const QStringList& arguments) {
     return {command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1, command.readAllStandardError()};
 }
 
+// A capture command that answers only once the user has acted (the region
+// is marked or the picker ended): started now, its answer read later.
+class PendingCommand {
+public:
+    explicit PendingCommand(const QStringList& arguments) { command_.start(fotomaruExecutable(), arguments); }
+    ~PendingCommand() {
+        if (command_.state() != QProcess::NotRunning) {
+            command_.kill();
+            command_.waitForFinished(5000);
+        }
+    }
+    CommandResult answer(int timeoutMs = 15000) {
+        if (!command_.waitForFinished(timeoutMs))
+            return {-1, "no answer in time: " + command_.readAllStandardError()};
+        return {command_.exitStatus() == QProcess::NormalExit ? command_.exitCode() : -1,
+                command_.readAllStandardError()};
+    }
+
+private:
+    QProcess command_;
+};
+
 class RunningFotomaru {
 public:
     // environment: variables set for the program on top of the session's.

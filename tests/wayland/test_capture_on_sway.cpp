@@ -60,13 +60,19 @@ private slots:
         RunningFotomaru fotomaru;
         QVERIFY(fotomaru.waitUntilListening());
         QTest::qWait(1000);
-        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("region")}).exitCode, 0);
-        QTest::qWait(2000);  // the picture is taken and the picker shown
-        QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
-        QTest::qWait(1500);
-        QVERIFY2(fotomaru.imagesLabelled(kRegionLabel).isEmpty(), "Escape did not end the picker");
+        {
+            // The command answers once the picker has ended: cancelled, exit 1.
+            PendingCommand cancelled({QStringLiteral("--capture"), QStringLiteral("region")});
+            QTest::qWait(2000);  // the picture is taken and the picker shown
+            QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+            const CommandResult answer = cancelled.answer();
+            QCOMPARE(answer.exitCode, 1);
+            QVERIFY2(answer.errors.contains("cancelled"), answer.errors.constData());
+            QTest::qWait(1500);
+            QVERIFY2(fotomaru.imagesLabelled(kRegionLabel).isEmpty(), "Escape did not end the picker");
+        }
 
-        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("region")}).exitCode, 0);
+        PendingCommand marked({QStringLiteral("--capture"), QStringLiteral("region")});
         QTest::qWait(2000);
         const QImage before = grim(QRect(200, 150, 320, 200));
         QCOMPARE(TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
@@ -76,6 +82,12 @@ private slots:
                  0);
         const QString saved = fotomaru.waitForImage(kRegionLabel);
         QVERIFY2(!saved.isEmpty(), "the marked region was not saved");
+        // Known fault: here (screen copy, picker on XWayland) the command
+        // that marked a region gets no answer, although its picture is saved;
+        // on X11 it answers 0 (tests/app/test_capturecommand.cpp).
+        const CommandResult answer = marked.answer(5000);
+        QEXPECT_FAIL("", "a marked region's command gets no answer on sway", Continue);
+        QVERIFY2(answer.exitCode == 0, answer.errors.constData());
         const QImage picture(saved);
         QCOMPARE(picture.size(), QSize(320, 200));
         // The picker shows the frozen picture over the screen: what grim saw
@@ -118,7 +130,10 @@ private slots:
         QFETCH(QString, source);
         RunningFotomaru fotomaru({}, {{QStringLiteral("FOTOMARU_SCREEN_SOURCE"), source}});
         QVERIFY(fotomaru.waitUntilListening());
-        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+        // The command says so too: exit 1 with the reason.
+        const CommandResult answer = runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")});
+        QCOMPARE(answer.exitCode, 1);
+        QVERIFY(!answer.errors.trimmed().isEmpty());
         QVERIFY2(TestSupport::waitFor([&] { return !fotomaru.messageBoxes().isEmpty(); }, 30000),
                  "no message said that the screen could not be read");
         QTest::qWait(500);

@@ -48,7 +48,10 @@ private slots:
         StandIn::call(QStringLiteral("RefuseScreenCast"), {true});
         RunningFotomaru fotomaru({}, kThroughScreenCast);
         QVERIFY(fotomaru.waitUntilListening());
-        QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
+        // The command says so too: exit 1 with the reason.
+        const CommandResult answer = runFotomaru({QStringLiteral("--capture"), QStringLiteral("desktop")});
+        QCOMPARE(answer.exitCode, 1);
+        QVERIFY(!answer.errors.trimmed().isEmpty());
         QVERIFY2(TestSupport::waitFor([&] { return !fotomaru.messageBoxes().isEmpty(); }, 30000),
                  "no message said that the screen was not shared");
         QVERIFY2(fotomaru.imagesLabelled(kDesktopLabel).isEmpty(), "a picture was saved");
