@@ -12,9 +12,11 @@
 # a tarball in /var/tmp (remade after 7 days, or with FRESH_ROOT=1); each check
 # unpacks it anew into a folder of its own and removes it afterwards.
 # Uncommitted changes are not part of the check: commit first.
-# FRESH_CCACHE=DIR lends the check a compiler cache (ccache's folder, e.g.
-# ~/.cache/ccache) to save the full build's time: the root still gets only the
-# packages the command installs, and CMake still configures from nothing.
+# FRESH_CCACHE=DIR lends the check a compiler cache of its own (e.g.
+# /var/tmp/fotomaru-fresh-ccache), so that a repeated check does not compile
+# everything again; the host's own cache does not serve (ccache tells compilers
+# apart by their files' times). The root still gets only the packages the
+# command installs, and CMake still configures from nothing.
 set -euo pipefail
 [ "$(id -u)" -eq 0 ] || { echo "run as root (it makes a chroot)" >&2; exit 2; }
 what=${1:-test}
