@@ -50,8 +50,27 @@ void WindowGeometry::applyLimits() {
     lastExtra_ = extra;
     window_->setMinimumSize(std::max(1, kMinOuterWidth - extra.width()), std::max(1, kMinOuterHeight - extra.height()));
     window_->setMaximumSize(kMaxOuterWidth - extra.width(), kMaxOuterHeight - extra.height());
-    if (requestedClient_.isValid())
-        window_->resize(boundedRequest());
+    if (!requestedClient_.isValid())
+        return;
+    if (window_->isVisible() && window_->size() != boundedRequest()) {
+        // A window manager that keeps windows on their monitor may shift a
+        // window whose size changes once it is placed (openbox puts one wider
+        // than its monitor at the monitor's left edge): the place it had is
+        // held through this one correction.
+        heldPlace_ = window_->pos();
+        holdingSince_.start();
+    }
+    window_->resize(boundedRequest());
+}
+
+void WindowGeometry::holdPlaceAfterMove() {
+    if (!heldPlace_)
+        return;
+    const QPoint place = *heldPlace_;
+    heldPlace_.reset();  // the first move after the correction, and only soon after it
+    if (holdingSince_.elapsed() > kHoldMs || window_->pos() == place)
+        return;
+    QMetaObject::invokeMethod(this, [this, place] { window_->move(place); }, Qt::QueuedConnection);
 }
 
 QSize WindowGeometry::boundedRequest() const {
@@ -95,6 +114,9 @@ bool WindowGeometry::eventFilter(QObject* watched, QEvent* e) {
     if (watched == window_ && (e->type() == QEvent::Show || e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
         // Once the window manager has framed the window, the client limits follow its frame.
         if (window_->isVisible()) {
+            // Before the limits: a correction they make waits for the next move.
+            if (e->type() == QEvent::Move)
+                holdPlaceAfterMove();
             if (e->type() == QEvent::Show && !knownFrame_)
                 frameChanged();  // framed before we looked
             applyLimits();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -49,9 +50,14 @@ private:
     QSize boundedRequest() const;
     QWidget* window_;
     void noteNormalGeometry();
+    void holdPlaceAfterMove();
     bool useNormal() const;
     // The stored client size, until the user resizes the window.
     QSize requestedClient_;
+    // Where the window was when we corrected its size after it was shown.
+    std::optional<QPoint> heldPlace_;
+    QElapsedTimer holdingSince_;
+    static constexpr qint64 kHoldMs = 500;
     // The frame the window manager has told (logical pixels, both sides added).
     std::optional<QSize> knownFrame_;
     std::unique_ptr<FrameExtents::Watcher> frameWatcher_;
