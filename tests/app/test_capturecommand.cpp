@@ -2,6 +2,7 @@
 // hotkey would, through the session's command channel; with none running it
 // says so and fails. It answers once the picture is taken: a capture that was
 // refused or cancelled fails with the reason.
+#include "support/InstalledProgram.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -52,19 +53,11 @@ private slots:
 
     // Each way through the running instance, saved under its hotkey's label.
     void runningInstanceCaptures() {
-        TestSupport::FakeInstall install;
-        const QString images = install.makeFolder(QStringLiteral("images"));
-        install.writeSettingsLines({QStringLiteral("Folder=") + images, QStringLiteral("X=10"), QStringLiteral("Y=20"),
-                                    QStringLiteral("W=64"), QStringLiteral("H=48")});
-        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()));
-        QProcess program;
-        program.start(install.exePath(), {});
-        QVERIFY(program.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            program.terminate();
-            program.waitForFinished(10000);
-        });
-        QVERIFY(!TestSupport::waitForMainWindow().isEmpty());
+        TestSupport::InstalledProgram program;
+        QVERIFY(!program.startShowingWindow({QStringLiteral("X=10"), QStringLiteral("Y=20"), QStringLiteral("W=64"),
+                                             QStringLiteral("H=48")})
+                     .isEmpty());
+        const QString& images = program.images;
 
         QCOMPARE(runCommand({QStringLiteral("--capture"), QStringLiteral("desktop")}).exitCode, 0);
         QStringList saved;
@@ -107,20 +100,9 @@ private slots:
         QFETCH(QString, keysWhilePickerOpen);
         QFETCH(int, exitCode);
         QFETCH(QString, says);
-        TestSupport::FakeInstall install;
-        const QString images = install.makeFolder(QStringLiteral("images"));
-        if (!settings.join(QLatin1Char(' ')).contains(QStringLiteral("Folder=")))
-            settings.prepend(QStringLiteral("Folder=") + images);
-        install.writeSettingsLines(settings);
-        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()));
-        QProcess program;
-        program.start(install.exePath(), {});
-        QVERIFY(program.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished(10000);
-        });
-        QVERIFY(!TestSupport::waitForMainWindow().isEmpty());
+        TestSupport::InstalledProgram program;
+        QVERIFY(!program.startShowingWindow(settings).isEmpty());
+        const QString& images = program.images;
 
         QProcess command;
         command.start(QStringLiteral(FOTOMARU_EXE), {QStringLiteral("--capture"), way});

@@ -7,6 +7,7 @@
 // The stall is made by stopping the program's save worker (the threads that
 // run at a lower priority than the rest) with ptrace, as a write that hangs in
 // the kernel would stop it.
+#include "support/InstalledProgram.h"
 #include "support/StalledSaveWorker.h"
 #include "support/TestSupport.h"
 
@@ -49,19 +50,11 @@ private slots:
     void stalledFolderAtTheClose() {
         QFETCH(bool, bySignal);
         QFETCH(bool, giveUp);
-        TestSupport::FakeInstall install;
-        const QString images = install.makeFolder(QStringLiteral("images"));
-        install.writeSettingsLines({QStringLiteral("Folder=") + images, QStringLiteral("PNGorJPGNumber=0")});
-        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()));
-        QProcess program;
-        program.start(install.exePath(), {});
-        QVERIFY(program.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished(5000);
-        });
-        const QString window = TestSupport::waitForMainWindow();
+        TestSupport::InstalledProgram running;
+        const QString window = running.startShowingWindow({QStringLiteral("PNGorJPGNumber=0")});
         QVERIFY(!window.isEmpty());
+        QProcess& program = running.process;
+        const QString& images = running.images;
 
         TestSupport::StalledSaveWorker stall;
         QVERIFY2(stall.stop(program.processId()), "could not stop the save worker (ptrace)");
@@ -87,16 +80,9 @@ private slots:
         QCOMPARE(program.state(), QProcess::Running);
 
         // Meanwhile Fotomaru starts anew: the closing one holds nothing.
-        TestSupport::FakeInstall second;
-        second.writeSettingsLines({QStringLiteral("Folder=") + second.makeFolder(QStringLiteral("images"))});
-        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), second.exePath()));
-        QProcess next;
-        next.start(second.exePath(), {});
-        QVERIFY(next.waitForStarted());
-        const auto stopNext = qScopeGuard([&] {
-            next.kill();
-            next.waitForFinished(5000);
-        });
+        TestSupport::InstalledProgram second;
+        QVERIFY(second.start());
+        QProcess& next = second.process;
         QVERIFY2(TestSupport::waitFor([] { return visibleWindows({QStringLiteral("--class"), QStringLiteral("TForm1")}).size() == 1; },
                                       20000),
                  "a new start did not open its window");

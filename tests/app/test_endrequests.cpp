@@ -4,6 +4,7 @@
 // while the pictures of a burst are still being written do not cut the end
 // short, and a close right after a capture leaves that capture's picture on
 // the clipboard.
+#include "support/InstalledProgram.h"
 #include "support/StalledSaveWorker.h"
 #include "support/TestSupport.h"
 
@@ -35,31 +36,10 @@ QStringList leftovers(const QString& folder) {
     return rest;
 }
 
-// The program with F12 as its whole-desktop hotkey and PNG files.
-struct RunningProgram {
-    TestSupport::FakeInstall install;
-    QString images = install.makeFolder(QStringLiteral("images"));
-    QProcess process;
-
-    bool start(const QStringList& extraSettings = {}) {
-        install.writeSettingsLines(QStringList{QStringLiteral("Folder=") + images, QStringLiteral("Key3Number=13"),
-                                               QStringLiteral("PNGorJPGNumber=0")} +
-                                   extraSettings);
-        if (!QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()))
-            return false;
-        process.start(install.exePath(), {});
-        return process.waitForStarted() && !TestSupport::waitForMainWindow().isEmpty();
-    }
-    bool ended(int timeoutMs) {
-        return TestSupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-    }
-    ~RunningProgram() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-};
+// Settings with F12 as the whole-desktop hotkey and PNG files.
+QStringList withF12(const QStringList& more = {}) {
+    return QStringList{QStringLiteral("Key3Number=13"), QStringLiteral("PNGorJPGNumber=0")} + more;
+}
 
 }  // namespace
 
@@ -74,18 +54,11 @@ private slots:
     }
     void signalClosesInOrder() {
         QFETCH(int, signalNumber);
-        TestSupport::FakeInstall install;
-        const QString images = install.makeFolder(QStringLiteral("images"));
-        install.writeSettingsLines({QStringLiteral("Folder=") + images, QStringLiteral("ToClipboard3Enabled=1")});
-        QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), install.exePath()));
-        QProcess program;
-        program.start(install.exePath(), {});
-        QVERIFY(program.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished(5000);
-        });
-        QVERIFY(!TestSupport::waitForMainWindow().isEmpty());
+        TestSupport::InstalledProgram running;
+        QVERIFY(!running.startShowingWindow({QStringLiteral("ToClipboard3Enabled=1")}).isEmpty());
+        const QString& images = running.images;
+        const TestSupport::FakeInstall& install = running.install;
+        QProcess& program = running.process;
         QVERIFY(!install.settingsBytes().contains("ClientWidth2"));
 
         QCOMPARE(TestSupport::run(QStringLiteral(FOTOMARU_EXE), {QStringLiteral("--capture"), QStringLiteral("desktop")}),
@@ -122,9 +95,9 @@ private slots:
     void repeatedSignalsWaitForThePictures() {
         QFETCH(int, first);
         QFETCH(int, second);
-        RunningProgram program;
-        QVERIFY(program.start());
-        const auto pid = pid_t(program.process.processId());
+        TestSupport::InstalledProgram program;
+        QVERIFY(!program.startShowingWindow(withF12()).isEmpty());
+        const pid_t pid = program.pid();
         // The pictures are still being written when the signals come: the
         // save worker is held (as a slow folder holds it) until they are sent.
         TestSupport::StalledSaveWorker stall;
@@ -164,8 +137,8 @@ private slots:
     }
     void closeRightAfterACopiedCapture() {
         QFETCH(bool, bySignal);
-        RunningProgram program;
-        QVERIFY(program.start({QStringLiteral("ToClipboard3Enabled=1")}));
+        TestSupport::InstalledProgram program;
+        QVERIFY(!program.startShowingWindow(withF12({QStringLiteral("ToClipboard3Enabled=1")})).isEmpty());
         const auto restoreBackground = qScopeGuard([] { TestSupport::run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("black")}); });
 
         // The first capture, on the clipboard.
@@ -181,7 +154,7 @@ private slots:
         if (bySignal) {
             QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12")}), 0);
             QTest::qWait(60);  // grabbed, not yet written
-            QCOMPARE(::kill(pid_t(program.process.processId()), SIGTERM), 0);
+            QCOMPARE(::kill(program.pid(), SIGTERM), 0);
         } else {
             QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("F12"), QStringLiteral("alt+F4")}), 0);
         }
