@@ -1,5 +1,6 @@
 #include "capture/RegionPicker.h"
 
+#include "platform/x11/EscapeKeyWatcher.h"
 #include "platform/x11/NativePointer.h"
 #include "platform/x11/NativeWindow.h"
 #include "platform/ScreenGrabber.h"
@@ -159,6 +160,14 @@ int RegionPicker::showModal() {
     NativeWindow::setNativeGeometry(this, desktop_);
     comeToFront();
     if (modalResult_ == Open) {
+        // Escape cancels wherever the window manager keeps the keyboard;
+        // while a message box is over the picker, the key is the box's.
+        const EscapeKeyWatcher escape([this] {
+            if (blockedByBox_)
+                return false;
+            setModalResult(Cancelled);
+            return true;
+        });
         QEventLoop loop;
         loop_ = &loop;
         loop.exec(QEventLoop::DialogExec);
@@ -281,10 +290,12 @@ bool RegionPicker::event(QEvent* e) {
     case QEvent::WindowBlocked:
         // A message box (or a nested picker) came up: it would be hidden under
         // this window, which stays above everything; step aside meanwhile.
+        blockedByBox_ = true;
         if (isVisible())
             NativeWindow::lowerToBottom(this);
         break;
     case QEvent::WindowUnblocked:
+        blockedByBox_ = false;
         if (isVisible() && modalResult_ == Open)
             comeToFront();
         break;

@@ -113,4 +113,6 @@ private:
     OpenPickers& openPickers_;
     QRect desktop_;
     bool crossCursorSet_ = false;
+    // A message box (or a nested picker) is open over this one.
+    bool blockedByBox_ = false;
 };

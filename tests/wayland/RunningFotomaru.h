@@ -47,8 +47,13 @@ public:
             command_.waitForFinished(5000);
         }
     }
+    // The command's exit code and what it said. It may have ended already
+    // while the test waited for something else: QProcess::waitForFinished is
+    // false then, which is no timeout.
     CommandResult answer(int timeoutMs = 15000) {
-        if (!command_.waitForFinished(timeoutMs))
+        if (command_.error() == QProcess::FailedToStart)
+            return {-1, "the command did not start: " + command_.errorString().toUtf8()};
+        if (command_.state() != QProcess::NotRunning && !command_.waitForFinished(timeoutMs))
             return {-1, "no answer in time: " + command_.readAllStandardError()};
         return {command_.exitStatus() == QProcess::NormalExit ? command_.exitCode() : -1,
                 command_.readAllStandardError()};

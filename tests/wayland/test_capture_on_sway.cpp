@@ -10,6 +10,35 @@
 
 using namespace WaylandTest;
 
+namespace {
+
+// Waits until the region picker, a window of its own over the whole desktop,
+// is shown: a key sent before then (a loaded machine takes a while to grab
+// the screen) is not the picker's. The keyboard focus stays where sway keeps
+// it for XWayland, on the main window: Escape must cancel all the same.
+bool pickerShown(const QSize& desktop) {
+    const QByteArray size = ' ' + QByteArray::number(desktop.width()) + 'x' + QByteArray::number(desktop.height()) + '+';
+    return TestSupport::waitFor(
+        [&] {
+            // The picker's class is the program's own; the main window's is "TForm1".
+            QByteArray windows;
+            TestSupport::run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")}, &windows, 5000);
+            for (const QByteArray& line : windows.split('\n')) {
+                if (!line.contains("(\"Fotomaru\" \"Fotomaru\")") || !line.contains(size))
+                    continue;
+                QByteArray state;
+                TestSupport::run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::fromLatin1(line.trimmed().split(' ').first())},
+                                 &state, 5000);
+                if (state.contains("IsViewable"))
+                    return true;
+            }
+            return false;
+        },
+        15000);
+}
+
+}  // namespace
+
 class TestCaptureOnSway : public QObject {
     Q_OBJECT
 private slots:
@@ -57,23 +86,25 @@ private slots:
     // The region picker on XWayland: it takes the keyboard (Escape ends it
     // with no file) and marks in the frozen picture's own pixels.
     void regionPickerOnXWayland() {
+        const QSize desktop = grim().size();
+        QVERIFY(!desktop.isEmpty());
         RunningFotomaru fotomaru;
         QVERIFY(fotomaru.waitUntilListening());
         QTest::qWait(1000);
         {
-            // Known fault: here (screen copy, picker on XWayland) the region
-            // command's answer does not always come, although the picker works;
-            // on X11 it answers 1 when cancelled and 0 when marked
-            // (tests/app/test_capturecommand.cpp). Only the picker is checked.
+            // The command answers once the picker has ended: cancelled, exit 1.
             PendingCommand cancelled({QStringLiteral("--capture"), QStringLiteral("region")});
-            QTest::qWait(2000);  // the picture is taken and the picker shown
+            QVERIFY2(pickerShown(desktop), "the picker did not show");
             QCOMPARE(TestSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+            const CommandResult answer = cancelled.answer();
+            QVERIFY2(answer.exitCode == 1 && answer.errors.contains("cancelled"),
+                     qPrintable(QStringLiteral("exit %1: %2").arg(answer.exitCode).arg(QString::fromUtf8(answer.errors))));
             QTest::qWait(1500);
             QVERIFY2(fotomaru.imagesLabelled(kRegionLabel).isEmpty(), "Escape did not end the picker");
         }
 
         PendingCommand marked({QStringLiteral("--capture"), QStringLiteral("region")});
-        QTest::qWait(2000);
+        QVERIFY2(pickerShown(desktop), "the picker did not show");
         const QImage before = grim(QRect(200, 150, 320, 200));
         QCOMPARE(TestSupport::xdotool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("150"),
                                        QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("mousemove"),
@@ -82,7 +113,9 @@ private slots:
                  0);
         const QString saved = fotomaru.waitForImage(kRegionLabel);
         QVERIFY2(!saved.isEmpty(), "the marked region was not saved");
-
+        // Marked: exit 0 (the command may have ended while the file was awaited).
+        const CommandResult answer = marked.answer();
+        QVERIFY2(answer.exitCode == 0, answer.errors.constData());
         const QImage picture(saved);
         QCOMPARE(picture.size(), QSize(320, 200));
         // The picker shows the frozen picture over the screen: what grim saw
