@@ -191,6 +191,9 @@ fi
 
 args=()
 [ "$checks" = 1 ] && args+=(--kwin-checks)
+# The private /run/dbus is mounted over this folder (a fresh system without a
+# running system bus may not have it).
+mkdir -p /run/dbus
 set +e
 unshare --mount --propagation private sh -c "
   mount -t tmpfs -o mode=755,uid=$(id -u "$rig_user") none /run/dbus && $overlay
