@@ -6,9 +6,10 @@
 # with temporary HOME and XDG folders. The user's own display, buses and
 # settings are never touched.
 #
-# Run as root: the session runs as an unprivileged user (FOTOMARU_RIG_USER,
-# default fotomaru-rig) in a private mount namespace, where /run/dbus is a
-# folder of its own (KWin and kglobalaccel look for a system bus there).
+# Run as root (others go through sudo): the session runs as an unprivileged
+# user (FOTOMARU_RIG_USER, default fotomaru-rig) in a private mount namespace,
+# where /run/dbus is a folder of its own (KWin and kglobalaccel look for a
+# system bus there).
 #
 # Usage: kde-session.sh [--kwin-checks] [--installed DEB] COMMAND [ARG ...]
 #   default          KWin lets any program use its screenshot interface
@@ -130,7 +131,13 @@ fi
 # Outside: makes the folders and the user, the private mount namespace and
 # bus, and ends whatever the session left running.
 # ---------------------------------------------------------------------------
-[ "$(id -u)" -eq 0 ] || fail "run as root (the session needs a private /run/dbus)"
+# The private /run/dbus and the package's files need a mount namespace of
+# our own: as another user, through sudo (as the package installs go).
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || fail "run as root (the session needs a mount namespace of its own)"
+  exec sudo --preserve-env=FOTOMARU_RIG_LOGS,FOTOMARU_RIG_USER,FOTOMARU_RIG_TRACE "$0" \
+    $([ "$checks" = 1 ] && echo --kwin-checks) ${package:+--installed "$package"} "$@"
+fi
 for tool in kwin_wayland kglobalaccel5 pipewire wireplumber dbus-daemon dbus-run-session \
   dbus-update-activation-environment gdbus xdpyinfo xterm unshare runuser /usr/libexec/xdg-desktop-portal; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh kde installs it)"
