@@ -60,6 +60,20 @@ install(CODE "
   endif()")
 install(FILES ${FOTOMARU_PACKAGING_SOURCE}/${FOTOMARU_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The entry names the program by its full installed path: KDE's KWin allows
+# its screenshot interface (X-KDE-DBUS-Restricted-Interfaces) only to a
+# program whose real path is the first word of an installed entry's Exec. The
+# source says /usr/bin/fotomaru, where the package puts it; installed under
+# another prefix, the entry says where the program went (quoted: a folder
+# name may have a space).
+install(CODE "
+  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${FOTOMARU_APP_ID}.desktop\")
+  set(program \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${FOTOMARU_PACKAGE_NAME}\")
+  if(NOT program STREQUAL \"/usr/bin/${FOTOMARU_PACKAGE_NAME}\")
+    file(READ \"\${entry}\" text)
+    string(REPLACE \"\\nExec=/usr/bin/${FOTOMARU_PACKAGE_NAME}\\n\" \"\\nExec=\\\"\${program}\\\"\\n\" text \"\${text}\")
+    file(WRITE \"\${entry}\" \"\${text}\")
+  endif()")
 install(FILES ${FOTOMARU_PACKAGING_SOURCE}/${FOTOMARU_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

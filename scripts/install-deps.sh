@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Fotomaru needs. Usage: install-deps.sh [run|test|wayland|bench|fuzz|package]
+# Installs the Debian packages Fotomaru needs. Usage: install-deps.sh [run|test|wayland|kde|bench|fuzz|package]
 # Only missing packages are installed; root runs apt-get directly, others through sudo.
 set -euo pipefail
 
@@ -24,6 +24,14 @@ wayland_build_pkgs=(libwayland-dev wayland-protocols libpipewire-0.3-dev)
 wayland_pkgs=(sway swaybg grim xwayland pipewire pipewire-bin wireplumber xdg-desktop-portal
   xdg-desktop-portal-wlr dbus-user-session libglib2.0-bin python3-dbus python3-gi
   gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-pipewire procps xdotool)
+# The KDE test session (scripts/kde-session.sh, run by scripts/kde-tests.sh):
+# headless KWin with XWayland, kglobalaccel and KDE's portal backend (its
+# ScreenCast and GlobalShortcuts), on the Wayland session's PipeWire, portal
+# front end and Python D-Bus; xterm puts a known window on the screen,
+# xdpyinfo (x11-utils) waits for XWayland. The package test's tools make the
+# package that the session shows at its installed place.
+kde_pkgs=(kwin-wayland libkf5globalaccel-bin xdg-desktop-portal-kde qtwayland5 xwayland dbus-daemon
+  x11-utils xterm)
 # The benchmark programs are built by the test command too, so that they keep
 # building; the burst probe presses the hotkey itself, through XTEST.
 bench_build_pkgs=(libxcb-xtest0-dev)
@@ -35,8 +43,9 @@ fuzz_pkgs=(clang libclang-rt-dev)
 
 want=("${build_pkgs[@]}" "${wayland_build_pkgs[@]}" "${run_pkgs[@]}")
 case "${1:-run}" in
-  test) want+=("${test_pkgs[@]}" "${bench_build_pkgs[@]}" "${wayland_pkgs[@]}" "${package_pkgs[@]}") ;;
+  test) want+=("${test_pkgs[@]}" "${bench_build_pkgs[@]}" "${wayland_pkgs[@]}" "${package_pkgs[@]}" "${kde_pkgs[@]}") ;;
   wayland) want+=("${wayland_pkgs[@]}") ;;
+  kde) want+=("${wayland_pkgs[@]}" "${package_pkgs[@]}" "${kde_pkgs[@]}") ;;
   bench) want+=("${test_pkgs[@]}" "${bench_build_pkgs[@]}" "${bench_pkgs[@]}") ;;
   fuzz) want+=("${test_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
   package) want+=("${package_pkgs[@]}") ;;

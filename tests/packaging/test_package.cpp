@@ -291,13 +291,38 @@ private slots:
         // The names that tie them together.
         const QString entry = QString::fromUtf8(readFile(desktop));
         QVERIFY(entry.contains(QStringLiteral("\nIcon=") + kAppId + QLatin1Char('\n')));
-        QVERIFY(entry.contains(QStringLiteral("\nExec=fotomaru\n")));
+        // The full installed path: KWin matches the real path of a program
+        // asking for its screenshot interface against the first word of Exec
+        // (a bare name would be looked up in KWin's working folder), and the
+        // package puts the program itself there, not a link (filesAndModes).
+        QVERIFY(entry.contains(QStringLiteral("\nExec=/usr/bin/fotomaru\n")));
+        QVERIFY(entry.contains(QStringLiteral("\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n")));
         QVERIFY(entry.contains(QStringLiteral("\nStartupWMClass=TForm1\n")));
         const QString meta = QString::fromUtf8(readFile(metainfo));
         QVERIFY(meta.contains(QStringLiteral("<id>") + kAppId + QStringLiteral("</id>")));
         QVERIFY(meta.contains(QStringLiteral("<launchable type=\"desktop-id\">") + kAppId +
                               QStringLiteral(".desktop</launchable>")));
         QVERIFY(meta.contains(QStringLiteral("<release version=\"") + field(QStringLiteral("Version")) + '"'));
+    }
+
+    // Installed from source under another prefix, the entry names the
+    // program where it went (KWin would not match /usr/bin/fotomaru to it).
+    void menuEntryNamesTheProgramUnderAnyPrefix() {
+        const QString build = QFileInfo(QStringLiteral(FOTOMARU_EXE)).absolutePath();
+        const QString prefix = work_.filePath(QStringLiteral("other prefix"));
+        QByteArray out;
+        QVERIFY2(run(QStringLiteral("cmake"), {QStringLiteral("--install"), build, QStringLiteral("--prefix"), prefix},
+                     &out, 120000) == 0,
+                 out.constData());
+        const QString program = prefix + QStringLiteral("/bin/fotomaru");
+        QVERIFY(QFileInfo(program).isExecutable());
+        const QByteArray entry =
+            readFile(prefix + QStringLiteral("/share/applications/") + kAppId + QStringLiteral(".desktop"));
+        // Quoted: the path has a space, and Exec's first word is the program.
+        QVERIFY2(entry.contains("\nExec=\"" + program.toUtf8() + "\"\n"), entry.constData());
+        QCOMPARE(QProcess::splitCommand(QString::fromUtf8(entry).section(QStringLiteral("\nExec="), 1).section(
+                     QLatin1Char('\n'), 0, 0)),
+                 QStringList{program});
     }
 
     void manualPage() {
@@ -352,9 +377,19 @@ private slots:
         QProcess launcher;
         launcher.setProcessEnvironment(env);
         launcher.setProcessChannelMode(QProcess::MergedChannels);
-        launcher.start(QStringLiteral("gio"),
-                       {QStringLiteral("launch"),
-                        installed(QStringLiteral("/usr/share/applications/") + kAppId + QStringLiteral(".desktop"))});
+        // The entry as installed, its Exec pointing into the unpacked root
+        // (the machine has no /usr/bin/fotomaru).
+        const QString entryCopy = work_.filePath(kAppId + QStringLiteral(".desktop"));
+        {
+            QByteArray text =
+                readFile(installed(QStringLiteral("/usr/share/applications/") + kAppId + QStringLiteral(".desktop")));
+            QVERIFY(text.contains("\nExec=/usr/bin/fotomaru\n"));
+            text.replace("\nExec=/usr/bin/fotomaru\n", "\nExec=" + exe.toUtf8() + '\n');
+            QFile copy(entryCopy);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            copy.write(text);
+        }
+        launcher.start(QStringLiteral("gio"), {QStringLiteral("launch"), entryCopy});
         QVERIFY(launcher.waitForFinished(20000));
         QVERIFY2(launcher.exitCode() == 0, launcher.readAll().constData());
         QStringList windows;
