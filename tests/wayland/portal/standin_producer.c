@@ -23,6 +23,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { kCell = 8, kBits = 32 };
@@ -37,6 +38,7 @@ struct Producer {
     int countFd;
     int streaming;
     uint64_t sent;
+    const char* name;
 };
 
 static void writeCount(struct Producer* p) {
@@ -104,7 +106,10 @@ static void setTimer(struct Producer* p, int running) {
 
 static void onStateChanged(void* data, enum pw_stream_state old, enum pw_stream_state state, const char* error) {
     struct Producer* p = data;
-    fprintf(stderr, "standin_producer: %s -> %s%s%s\n", pw_stream_state_as_string(old),
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    fprintf(stderr, "standin_producer %s %lld.%03ld: %s -> %s%s%s\n", p->name, (long long)now.tv_sec,
+            now.tv_nsec / 1000000, pw_stream_state_as_string(old),
             pw_stream_state_as_string(state), error ? ": " : "", error ? error : "");
     p->streaming = state == PW_STREAM_STATE_STREAMING;
     setTimer(p, p->streaming); /* the first frame at once, then at the frame rate */
@@ -162,6 +167,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     struct Producer p = {0};
+    p.name = argv[1];
     p.width = atoi(argv[3]);
     p.height = atoi(argv[4]);
     p.fps = atoi(argv[5]);

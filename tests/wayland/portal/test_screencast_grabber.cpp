@@ -168,6 +168,25 @@ private slots:
             pressToGrab.push_back(ms);
         }
         std::sort(pressToGrab.begin(), pressToGrab.end());
+
+        // The other way, streams opened at the press: from connecting to the
+        // desktop's streams to the first picture (the portal's session is
+        // already open; the stand-in starts its streams before it answers).
+        std::vector<qint64> openToGrab;
+        for (int open = 0; open < 3; ++open) {
+            ScreenCastPortal portal(freshTokenPath());
+            QElapsedTimer sinceConnect;
+            connect(&portal, &ScreenCastPortal::ready, this, [&] { sinceConnect.start(); });
+            QSignalSpy ready(&portal, &ScreenCastPortal::ready);
+            portal.open();
+            QVERIFY(ready.wait(20000));
+            QString error;
+            QVERIFY2(!portal.grabDesktop(&error).isNull(), qPrintable(error));
+            openToGrab.push_back(sinceConnect.elapsed());
+        }
+        std::sort(openToGrab.begin(), openToGrab.end());
+        qInfo("streams opened at the press instead: connect to picture median %lld ms, worst %lld ms",
+              openToGrab[openToGrab.size() / 2], openToGrab.back());
         qInfo("idle %d s: %llu frames received, %llu sent by the desktop, %.3f s of processor time (%.3f s "
               "with no stream); press to grab at 60 frames/s: first press after idle %lld ms, then median %lld ms, "
               "worst %lld ms",
