@@ -70,7 +70,10 @@ def pattern_file(folder, pattern, width, height):
         subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", "pattern=%s" % pattern, "num-buffers=1", "!",
                         "video/x-raw,format=BGRx,width=%d,height=%d" % (width, height), "!",
                         "filesink", "location=%s.part" % path], stdout=subprocess.DEVNULL, check=False)
-        os.replace(path + ".part", path)
+        if os.path.exists(path + ".part"):
+            os.replace(path + ".part", path)
+        else:
+            log("videotestsrc made no", pattern, "picture: the producer streams grey")
     return path
 
 
