@@ -4,10 +4,12 @@
 The real xdg-desktop-portal front end loads it (wayland-session.sh
 --standin-portal writes its .portal file) and talks to it as to KDE's or
 GNOME's backend; only the desktop's part is stood in for:
-- ScreenCast: each Start streams known pictures through the real PipeWire
-  (GStreamer's videotestsrc into pipewiresink), one stream per monitor of
-  MONITORS; a SelectSources without the front end's restore data counts as
-  one question to the user.
+- ScreenCast: each Start streams known pictures through the real PipeWire,
+  one stream per monitor of MONITORS: GStreamer's videotestsrc pattern with
+  the frame number in its top-left corner, sent by standin_producer (beside
+  this script) as a compositor's screen cast does: only while the consumer's
+  stream is streaming, a frame at once when it starts again. A SelectSources
+  without the front end's restore data counts as one question to the user.
 - GlobalShortcuts: binds what it is asked (or refuses, or changes, as a test
   says) and sends activations when a test asks for them.
 - Screenshot (with Access, which the 1.16 front end needs before it offers
@@ -37,6 +39,8 @@ SCREENSHOT = "org.freedesktop.impl.portal.Screenshot"
 ACCESS = "org.freedesktop.impl.portal.Access"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 
+# The program that streams one monitor (wayland-session.sh puts it here).
+PRODUCER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "standin_producer")
 # The monitors: videotestsrc pattern, width, height, x, y (layout units = pixels).
 MONITORS = [("smpte", 1280, 720, 0, 0), ("colors", 800, 600, 1280, 0)]
 # Frames a second of each monitor's stream, unless a test asks for another rate.
@@ -56,6 +60,35 @@ def png_bytes(width, height, pixel):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def pattern_file(folder, pattern, width, height):
+    """A raw BGRx frame of the videotestsrc pattern (made once), the picture
+    the producer streams and the tests compare with."""
+    path = os.path.join(folder, "%s-%dx%d.raw" % (pattern, width, height))
+    if not os.path.exists(path):
+        subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", "pattern=%s" % pattern, "num-buffers=1", "!",
+                        "video/x-raw,format=BGRx,width=%d,height=%d" % (width, height), "!",
+                        "filesink", "location=%s.part" % path], stdout=subprocess.DEVNULL, check=False)
+        if os.path.exists(path + ".part"):
+            os.replace(path + ".part", path)
+        else:
+            log("videotestsrc made no", pattern, "picture: the producer streams grey")
+    return path
+
+
+class Producer:
+    """One monitor's stream: the producer process and the file its count of
+    frames sent is kept in."""
+    def __init__(self, process, count_file):
+        self.process, self.count_file = process, count_file
+
+    def frames_sent(self):
+        try:
+            with open(self.count_file) as f:
+                return int(f.read().strip() or 0)
+        except (OSError, ValueError):
+            return 0
 
 
 def node_ids(names, timeout=15.0):
@@ -128,12 +161,10 @@ class ScreenCastBackend(dbus.service.Object):
             self.streams_started += 1
             name = "fotomaru-standin-%d-%d" % (os.getpid(), self.streams_started)
             names.append(name)
-            session.producers.append(subprocess.Popen(
-                ["gst-launch-1.0", "-q", "videotestsrc", "pattern=%s" % pattern, "is-live=true", "!",
-                 "video/x-raw,format=BGRx,width=%d,height=%d,framerate=%d/1" % (width, height, self.framerate), "!",
-                 "pipewiresink", "mode=provide",
-                 "stream-properties=props,node.name=(string)%s,media.class=(string)Video/Source" % name],
-                stdout=subprocess.DEVNULL))
+            count_file = os.path.join(self.work_folder, name + ".frames")
+            session.producers.append(Producer(subprocess.Popen(
+                [PRODUCER, name, pattern_file(self.work_folder, pattern, width, height), str(width), str(height),
+                 str(self.framerate), count_file], stdout=subprocess.DEVNULL), count_file))
         ids = node_ids(names)
         if ids is None:
             log("the streams did not appear in PipeWire")
@@ -168,6 +199,8 @@ class StandIn(ScreenCastBackend):
         self.refuse_cast = False
         self.silent_cast = False
         self.framerate = FRAMERATE
+        self.frames_of_closed = 0
+        self.work_folder = os.environ.get("TMPDIR", "/tmp")
         self.control = Control(bus, self)
 
     def session(self, path):
@@ -177,12 +210,17 @@ class StandIn(ScreenCastBackend):
 
     def close(self, session):
         for p in session.producers:
-            p.terminate()
+            p.process.terminate()
         for p in session.producers:
             try:
-                p.wait(timeout=5)
+                p.process.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                p.kill()
+                p.process.kill()
+            self.frames_of_closed += p.frames_sent()
+            try:
+                os.remove(p.count_file)
+            except OSError:
+                pass
         session.producers = []
         self.sessions.pop(session.path, None)
         session.remove_from_connection()
@@ -330,6 +368,20 @@ class Control(dbus.service.Object):
     def SetFramerate(self, rate):
         """Later sessions stream this many frames a second."""
         self.portal.framerate = max(1, int(rate))
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="t")
+    def FramesSent(self):
+        """Frames every monitor stream has sent since the stand-in started."""
+        return dbus.UInt64(self.portal.frames_of_closed + sum(
+            p.frames_sent() for session in self.portal.sessions.values() for p in session.producers))
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="at")
+    def StreamFrames(self):
+        """Frames each monitor's stream of the newest session has sent, in the
+        order of Monitors (empty while no session streams)."""
+        live = [session for session in self.portal.sessions.values() if session.producers]
+        return dbus.Array([dbus.UInt64(p.frames_sent()) for p in (live[-1].producers if live else [])],
+                          signature="t")
 
     @dbus.service.method(CONTROL, in_signature="", out_signature="")
     def Reset(self):

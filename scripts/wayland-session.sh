@@ -18,6 +18,8 @@
 #                    pictures), GlobalShortcuts (activations sent by tests),
 #                    Screenshot; it stands in for a desktop such as KDE or GNOME
 # FOTOMARU_RIG_LOGS=DIR keeps the session's logs (sway, PipeWire, the stand-in) there.
+# FOTOMARU_STANDIN_PRODUCER=FILE the stand-in's monitor stream program (the
+#                    build's standin_producer; scripts/wayland-tests.sh names it).
 # Exits with the command's status, or 2 (with the reason) when the session
 # cannot be started here.
 set -euo pipefail
@@ -176,6 +178,11 @@ mkdir -p "$rig/home/.config" "$rig/home/.local/share" "$rig/home/.local/state" "
   "$rig/runtime" "$rig/tmp" "$rig/logs"
 cp "$here/wayland-session.sh" "$here/portal-standin.py" "$rig/"
 chmod 755 "$rig/wayland-session.sh" "$rig/portal-standin.py"
+if [ "$standin" = 1 ]; then
+  [ -x "${FOTOMARU_STANDIN_PRODUCER:-}" ] ||
+    fail "the stand-in needs FOTOMARU_STANDIN_PRODUCER, the build's standin_producer"
+  install -m 755 "$FOTOMARU_STANDIN_PRODUCER" "$rig/standin_producer"
+fi
 chown -R "$owner" "$rig/home" "$rig/runtime" "$rig/tmp" "$rig/logs"
 chmod 700 "$rig/runtime" "$rig/tmp"
 

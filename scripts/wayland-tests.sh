@@ -42,11 +42,15 @@ EOF
 done
 
 # CTest writes its logs beside the test file: a folder of the session's own.
-run_ctest='mkdir -p "$TMPDIR/ctest" && cp "$0/CTestTestfile.cmake" "$TMPDIR/ctest/" && cd "$TMPDIR/ctest" &&
+# FOTOMARU_IDLE_SECONDS (a number, for bench/screencast-idle.sh) is handed in:
+# the session starts with an empty environment.
+idle="${FOTOMARU_IDLE_SECONDS:-}"
+[[ "$idle" =~ ^[0-9]*$ ]] || { echo "FOTOMARU_IDLE_SECONDS must be a number" >&2; exit 2; }
+run_ctest="${idle:+export FOTOMARU_IDLE_SECONDS=$idle && }"'mkdir -p "$TMPDIR/ctest" && cp "$0/CTestTestfile.cmake" "$TMPDIR/ctest/" && cd "$TMPDIR/ctest" &&
   ctest --output-on-failure --timeout 300 "$@"'
 status=0
 "$here/wayland-session.sh" bash -c "$run_ctest" \
   "$stage/wayland" "$@" || status=1
-"$here/wayland-session.sh" --standin-portal bash -c "$run_ctest" \
+FOTOMARU_STANDIN_PRODUCER="$build/standin_producer" "$here/wayland-session.sh" --standin-portal bash -c "$run_ctest" \
   "$stage/portal" "$@" || status=1
 exit $status

@@ -23,6 +23,8 @@ struct ScreenStream {
     spa_video_info_raw format{};
     bool negotiated = false;
     pw_buffer* held = nullptr;  // the newest frame
+    bool fresh = false;         // held came after the press that waits for it
+    bool wanted = false;        // a press waits for a frame: the stream runs
     uint64_t frames = 0;        // frames received since the stream was opened
     QString error;
 };
@@ -99,7 +101,12 @@ void onProcess(void* data) {
     if (s->held)
         pw_stream_queue_buffer(s->stream, s->held);
     s->held = newest;
+    s->fresh = true;
     ++s->frames;
+    // The first frame after connecting says the stream works; from then on
+    // it runs only while a press waits.
+    if (!s->wanted)
+        pw_stream_set_active(s->stream, false);
     pw_thread_loop_signal(s->loop, false);
 }
 
@@ -158,6 +165,22 @@ struct PipeWireScreens::State {
             if (pw_thread_loop_timed_wait_full(loop, &deadline) != 0)
                 break;
         return allReady();
+    }
+    // Starts or pauses every stream (loop locked). A paused stream asks the
+    // compositor for nothing: it stops copying the screen for us. Started,
+    // the frames held from before are let go, so the picture of a press is
+    // always one made after it.
+    void setActive(bool active) {
+        for (ScreenStream& s : streams) {
+            if (active) {
+                if (s.held)
+                    pw_stream_queue_buffer(s.stream, s.held);
+                s.held = nullptr;
+                s.fresh = false;
+            }
+            s.wanted = active;
+            pw_stream_set_active(s.stream, active);
+        }
     }
     std::vector<QRect> places() const {
         std::vector<DesktopPicture::LogicalMonitor> monitors;
@@ -271,11 +294,20 @@ uint64_t PipeWireScreens::framesReceived() {
 
 QImage PipeWireScreens::grab(const QRect& area, int waitMs, QString* error) {
     pw_thread_loop_lock(state_->loop);
-    const bool framesHere = state_->waitForEach([](const ScreenStream& s) { return s.held != nullptr; }, waitMs);
+    // The streams run only for the press: paused again on every way out.
+    state_->setActive(true);
+    struct PauseAfter {
+        State* state;
+        ~PauseAfter() {
+            state->setActive(false);
+            pw_thread_loop_unlock(state->loop);
+        }
+    } pauseAfter{state_.get()};
+    const bool framesHere =
+        state_->waitForEach([](const ScreenStream& s) { return s.held != nullptr && s.fresh; }, waitMs);
     if (!framesHere) {
         const QString failure = state_->failure();
         *error = failure.isEmpty() ? QStringLiteral("no picture came from the screen stream in time") : failure;
-        pw_thread_loop_unlock(state_->loop);
         return QImage();
     }
     const std::vector<QRect> places = state_->places();
@@ -291,13 +323,11 @@ QImage PipeWireScreens::grab(const QRect& area, int waitMs, QString* error) {
         const uint32_t offset = d.chunk->offset % std::max<uint32_t>(d.maxsize, 1);
         if (qint64(offset) + qint64(stride) * size.height() > qint64(d.maxsize)) {
             *error = QStringLiteral("the screen stream sent a frame smaller than its size");
-            pw_thread_loop_unlock(state_->loop);
             return QImage();
         }
         pictures.push_back({place, DesktopPicture::opaqueImage(static_cast<const uchar*>(d.data) + offset, size,
                                                                stride, *pixelOrderOf(s.format.format))});
     }
-    pw_thread_loop_unlock(state_->loop);
     if (pictures.empty()) {
         *error = QStringLiteral("the area lies outside every monitor");
         return QImage();

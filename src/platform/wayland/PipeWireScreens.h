@@ -1,8 +1,10 @@
 #pragma once
-// The monitors' PipeWire video streams of a ScreenCast session, held open
-// while the program runs: each stream keeps its newest frame (the buffer is
-// held, not copied, until a newer one arrives), so a grab is a copy of the
-// newest frames, each at its monitor's place. Runs its own PipeWire thread.
+// The monitors' PipeWire video streams of a ScreenCast session, connected
+// while the program runs but paused between grabs, so the compositor copies
+// nothing for us while we wait. A grab starts them, takes the first frame of
+// each that came after the press (a compositor sends one at once when a
+// stream starts), composes them, each at its monitor's place, and pauses them
+// again. Runs its own PipeWire thread.
 //
 // Formats: 32-bit BGRx, BGRA, RGBx and RGBA in memory buffers (MemFd or
 // MemPtr); GPU buffers (DMA-BUF) are not asked for, so the compositor hands
@@ -35,9 +37,10 @@ public:
     // The desktop rectangle in the monitors' pixels, once every stream has
     // said its frame size (waits up to waitMs for that). Empty before.
     QRect desktopRect(int waitMs);
-    // The newest frames composed over the area, an opaque Format_RGB32
-    // picture. Waits up to waitMs for every stream's first frame. A null
-    // image with the reason in *error when a stream failed or stayed silent.
+    // Frames made after this call composed over the area, an opaque
+    // Format_RGB32 picture. Waits up to waitMs for every stream's frame. A
+    // null image with the reason in *error when a stream failed or stayed
+    // silent.
     QImage grab(const QRect& area, int waitMs, QString* error);
     // Frames received from the compositor since open, every stream together.
     uint64_t framesReceived();

@@ -3,10 +3,12 @@
 // (org.freedesktop.portal.ScreenCast) and PipeWire, for desktops without the
 // wlroots screen-copy protocol (GNOME, KDE Plasma). The desktop asks the user
 // once which monitors to share; the restore token it returns is kept (see
-// RestoreToken.h) so later starts do not ask again. The streams stay open
-// while the program runs, so a grab is a copy of the newest frames, not a new
-// request. When the desktop or the user ends the sharing, the token is
-// forgotten: the next session asks the user again.
+// RestoreToken.h) so later starts do not ask again. The session and its
+// streams stay connected while the program runs, so a grab needs no new
+// request; the streams are paused between grabs (PipeWireScreens.h), so the
+// compositor copies nothing for us while we wait. When the desktop or the
+// user ends the sharing, the token is forgotten: the next session asks the
+// user again.
 //
 // Wiring: the loader makes one at start-up when the screen-copy protocol is
 // missing and available() holds, and calls open() at once (the desktop's

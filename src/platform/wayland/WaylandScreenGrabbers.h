@@ -1,8 +1,8 @@
 #pragma once
 // The screen of a Wayland desktop behind the ScreenGrabber interface, one
 // class per way the desktop may offer (the loader picks one): the wlroots
-// screen-copy protocol, the ScreenCast portal's held streams, or the
-// Screenshot portal. Each gives the desktop in the monitors' own pixels, as
+// screen-copy protocol, the ScreenCast portal's streams (paused between
+// grabs), or the Screenshot portal. Each gives the desktop in the monitors' own pixels, as
 // the X11 root grab does; a picture that cannot be read throws FotomaruError
 // with the reason (ScreenReadMessages), never a black picture.
 #include "platform/ScreenGrabber.h"

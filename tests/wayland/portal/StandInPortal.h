@@ -46,8 +46,36 @@ inline QList<Monitor> monitors() {
     return list;
 }
 
-// The picture the stand-in streams for a monitor, made by the same
-// GStreamer source straight into a file (BGRx, the layout of Format_RGB32).
+// Frames each monitor's stream of the newest session has sent, in the order
+// of monitors().
+inline QList<quint64> streamFrames() {
+    QList<quint64> counts;
+    const QVariant reply = call(QStringLiteral("StreamFrames"));
+    if (reply.metaType() != QMetaType::fromType<QDBusArgument>())
+        return reply.value<QList<quint64>>();
+    const QDBusArgument a = reply.value<QDBusArgument>();
+    a.beginArray();
+    while (!a.atEnd()) {
+        quint64 n = 0;
+        a >> n;
+        counts.append(n);
+    }
+    a.endArray();
+    return counts;
+}
+
+// The frame number the stand-in draws in the top-left corner of each frame:
+// 32 cells of 8x8 pixels, white for a set bit, highest bit first.
+inline quint64 frameNumber(const QImage& monitorPicture) {
+    quint64 number = 0;
+    for (int bit = 0; bit < 32; ++bit)
+        number = (number << 1) | (qGray(monitorPicture.pixel(bit * 8 + 4, 4)) > 128 ? 1 : 0);
+    return number;
+}
+
+// The picture the stand-in streams for a monitor (but for the frame number in
+// its corner), made by the same GStreamer source straight into a file (BGRx,
+// the layout of Format_RGB32).
 inline QImage referencePicture(const Monitor& m) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("frame.raw"));

@@ -3,8 +3,10 @@
 // one press asks the desktop at most once; a refused, silent or stopped
 // sharing is an error with its reason, never an empty or white picture; no
 // frame flows between captures; after the user stops the sharing the next
-// capture asks again. Figures (frames while idle, processor time, press to
-// grab) are printed; FOTOMARU_IDLE_SECONDS makes the idle wait a benchmark.
+// capture asks again; the picture of a press is a frame made after it.
+// Figures (frames while idle, processor time with and without the stream,
+// press to grab) are printed; FOTOMARU_IDLE_SECONDS makes the idle wait a
+// benchmark (bench/screencast-idle.sh).
 #include "platform/FotomaruError.h"
 #include "platform/wayland/PortalRequest.h"
 #include "platform/wayland/ScreenCastPortal.h"
@@ -118,21 +120,34 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("画像は保存していません")), qPrintable(error));
     }
 
+    // The desktop's screen changes every frame (60 a second): between presses
+    // the compositor sends us none, and our process costs what it costs with
+    // no stream at all.
     void noFramesWhileIdle() {
         StandIn::call(QStringLiteral("SetFramerate"), {60u});
+        const int idleSeconds = qEnvironmentVariableIsSet("FOTOMARU_IDLE_SECONDS")
+                                    ? qEnvironmentVariableIntValue("FOTOMARU_IDLE_SECONDS")
+                                    : 3;
+        // The same wait with no stream, to compare with.
+        double processorWithout = processorSeconds();
+        QTest::qWait(idleSeconds * 1000);
+        processorWithout = processorSeconds() - processorWithout;
+
         auto grabber = answeredGrabber(freshTokenPath());
         QImage first;
         const QString firstError = errorOf([&] { first = grabber->grabDesktop(); });
         QVERIFY2(!first.isNull(), qPrintable(firstError));
 
-        const int idleSeconds = qEnvironmentVariableIsSet("FOTOMARU_IDLE_SECONDS")
-                                    ? qEnvironmentVariableIntValue("FOTOMARU_IDLE_SECONDS")
-                                    : 3;
+        // The pause reaches the desktop a moment after the press returns;
+        // the frames of the press still on their way come in meanwhile.
+        QTest::qWait(200);
         const uint64_t framesBefore = grabber->framesReceived();
+        const quint64 sentBefore = StandIn::call(QStringLiteral("FramesSent")).toULongLong();
         const double processorBefore = processorSeconds();
         QTest::qWait(idleSeconds * 1000);
         const uint64_t idleFrames = grabber->framesReceived() - framesBefore;
         const double idleProcessor = processorSeconds() - processorBefore;
+        const quint64 idleSent = StandIn::call(QStringLiteral("FramesSent")).toULongLong() - sentBefore;
 
         // Press to grabbed picture, presses 150 ms apart.
         const auto timedPress = [&](qint64* ms) {
@@ -153,16 +168,65 @@ private slots:
             pressToGrab.push_back(ms);
         }
         std::sort(pressToGrab.begin(), pressToGrab.end());
-        qInfo("idle %d s: %llu frames received, %.3f s of processor time; press to grab at 60 frames/s: first "
-              "press after idle %lld ms, then median %lld ms, worst %lld ms",
-              idleSeconds, static_cast<unsigned long long>(idleFrames), idleProcessor, cold,
-              pressToGrab[pressToGrab.size() / 2], pressToGrab.back());
-        // Not yet: the streams run while the program runs. Pausing them
-        // (pw_stream_set_active) or opening them at the press was tried, but
-        // the stand-in's GStreamer producer sends nothing to a consumer that
-        // paused or came again, so neither can be shown to work here.
-        QEXPECT_FAIL("", "the screen streams still run between captures", Continue);
+
+        // The other way, streams opened at the press: from connecting to the
+        // desktop's streams to the first picture (the portal's session is
+        // already open; the stand-in starts its streams before it answers).
+        std::vector<qint64> openToGrab;
+        for (int open = 0; open < 3; ++open) {
+            ScreenCastPortal portal(freshTokenPath());
+            QElapsedTimer sinceConnect;
+            connect(&portal, &ScreenCastPortal::ready, this, [&] { sinceConnect.start(); });
+            QSignalSpy ready(&portal, &ScreenCastPortal::ready);
+            portal.open();
+            QVERIFY(ready.wait(20000));
+            QString error;
+            QVERIFY2(!portal.grabDesktop(&error).isNull(), qPrintable(error));
+            openToGrab.push_back(sinceConnect.elapsed());
+        }
+        std::sort(openToGrab.begin(), openToGrab.end());
+        qInfo("streams opened at the press instead: connect to picture median %lld ms, worst %lld ms",
+              openToGrab[openToGrab.size() / 2], openToGrab.back());
+        qInfo("idle %d s: %llu frames received, %llu sent by the desktop, %.3f s of processor time (%.3f s "
+              "with no stream); press to grab at 60 frames/s: first press after idle %lld ms, then median %lld ms, "
+              "worst %lld ms",
+              idleSeconds, static_cast<unsigned long long>(idleFrames), static_cast<unsigned long long>(idleSent),
+              idleProcessor, processorWithout, cold, pressToGrab[pressToGrab.size() / 2], pressToGrab.back());
         QCOMPARE(idleFrames, uint64_t(0));
+        QCOMPARE(idleSent, quint64(0));
+    }
+
+    // The picture of a press is a frame the desktop made after the press,
+    // never one kept from before the streams were paused: however soon after
+    // the last press, and after the idle streams were suspended.
+    void pressTakesAFrameMadeAfterIt_data() {
+        QTest::addColumn<int>("sinceLastPressMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("a frame later") << 20;
+        QTest::newRow("a while later") << 400;
+        QTest::newRow("long idle, streams suspended") << 7000;
+    }
+    void pressTakesAFrameMadeAfterIt() {
+        QFETCH(int, sinceLastPressMs);
+        StandIn::call(QStringLiteral("SetFramerate"), {60u});
+        const QList<StandIn::Monitor> monitors = StandIn::monitors();
+        auto grabber = answeredGrabber(freshTokenPath());
+        for (int press = 0; press < 3; ++press) {
+            QTest::qWait(sinceLastPressMs);
+            const QList<quint64> sentBefore = StandIn::streamFrames();
+            QImage picture;
+            const QString error = errorOf([&] { picture = grabber->grabDesktop(); });
+            QVERIFY2(!picture.isNull(), qPrintable(error));
+            QCOMPARE(sentBefore.size(), monitors.size());
+            for (qsizetype i = 0; i < monitors.size(); ++i) {
+                const quint64 shown = StandIn::frameNumber(picture.copy(monitors[i].place));
+                QVERIFY2(shown >= sentBefore[i], qPrintable(QStringLiteral("%1, press %2: frame %3 shown, %4 sent before the press")
+                                                                .arg(monitors[i].pattern)
+                                                                .arg(press)
+                                                                .arg(shown)
+                                                                .arg(sentBefore[i])));
+            }
+        }
     }
 
     void stoppedSharingAsksAgain() {
