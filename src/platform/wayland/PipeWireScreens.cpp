@@ -1,6 +1,7 @@
 #include "platform/wayland/PipeWireScreens.h"
 
 #include "platform/wayland/DesktopPicture.h"
+#include "platform/wayland/ScreenCastPicture.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -311,26 +312,25 @@ QImage PipeWireScreens::grab(const QRect& area, int waitMs, QString* error) {
         return QImage();
     }
     const std::vector<QRect> places = state_->places();
-    std::vector<DesktopPicture::MonitorPicture> pictures;
+    std::vector<ScreenCastPicture::Frame> frames;
     size_t index = 0;
     for (const ScreenStream& s : state_->streams) {
         const QRect place = places[index++];
         if (!place.intersects(area))
             continue;
         const spa_data& d = s.held->buffer->datas[0];
-        const QSize size(int(s.format.size.width), int(s.format.size.height));
-        const int stride = d.chunk->stride > 0 ? d.chunk->stride : size.width() * 4;
+        const int stride = d.chunk->stride > 0 ? d.chunk->stride : place.width() * 4;
         const uint32_t offset = d.chunk->offset % std::max<uint32_t>(d.maxsize, 1);
-        if (qint64(offset) + qint64(stride) * size.height() > qint64(d.maxsize)) {
+        if (stride < place.width() * 4 || qint64(offset) + qint64(stride) * place.height() > qint64(d.maxsize)) {
             *error = QStringLiteral("the screen stream sent a frame smaller than its size");
             return QImage();
         }
-        pictures.push_back({place, DesktopPicture::opaqueImage(static_cast<const uchar*>(d.data) + offset, size,
-                                                               stride, *pixelOrderOf(s.format.format))});
+        frames.push_back({place, static_cast<const uchar*>(d.data) + offset, stride, *pixelOrderOf(s.format.format)});
     }
-    if (pictures.empty()) {
+    if (frames.empty()) {
         *error = QStringLiteral("the area lies outside every monitor");
         return QImage();
     }
-    return DesktopPicture::compose(pictures, area);
+    // Straight from the held frames into the picture, while they are held.
+    return ScreenCastPicture::compose(frames, area);
 }

@@ -37,6 +37,8 @@ struct Producer {
     int width, height, fps;
     int countFd;
     int streaming;
+    int firstPending;          /* no frame sent yet since the stream started */
+    struct timespec startedAt; /* when it last started streaming */
     uint64_t sent;
     const char* name;
 };
@@ -74,7 +76,8 @@ static void onProcess(void* data) {
         return;
     }
     /* The pattern is copied once a buffer; later frames only redraw the number. */
-    if (!b->user_data) {
+    const int newBuffer = !b->user_data;
+    if (newBuffer) {
         memcpy(d->data, p->pattern, (size_t)stride * p->height);
         b->user_data = p;
     }
@@ -86,6 +89,16 @@ static void onProcess(void* data) {
     pw_stream_queue_buffer(p->stream, b);
     ++p->sent;
     writeCount(p);
+    if (p->firstPending) {
+        /* How long the desktop's side of a press takes: a suspended stream
+         * comes back with new buffers, which the whole screen is drawn into. */
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long us = (now.tv_sec - p->startedAt.tv_sec) * 1000000LL + (now.tv_nsec - p->startedAt.tv_nsec) / 1000;
+        fprintf(stderr, "standin_producer %s: first frame %lld.%03lld ms after streaming started, into %s buffer\n",
+                p->name, us / 1000, us % 1000, newBuffer ? "a new" : "a kept");
+        p->firstPending = 0;
+    }
 }
 
 static void onTimer(void* data, uint64_t expirations) {
@@ -112,6 +125,10 @@ static void onStateChanged(void* data, enum pw_stream_state old, enum pw_stream_
             now.tv_nsec / 1000000, pw_stream_state_as_string(old),
             pw_stream_state_as_string(state), error ? ": " : "", error ? error : "");
     p->streaming = state == PW_STREAM_STATE_STREAMING;
+    if (p->streaming) {
+        p->startedAt = now;
+        p->firstPending = 1;
+    }
     setTimer(p, p->streaming); /* the first frame at once, then at the frame rate */
 }
 
