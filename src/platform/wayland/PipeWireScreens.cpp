@@ -130,6 +130,11 @@ struct PipeWireScreens::State {
     spa_hook coreListener{};
     QString coreError;
     std::list<ScreenStream> streams;
+    // The last press's picture, written over by the next press of its size
+    // once the caller has let it go: a new picture would be fresh memory,
+    // which costs more than the copy itself (about 25 ms for 6 MB at the
+    // first presses, under 1 ms into memory already in use).
+    QImage lastPicture;
 
     ~State() {
         if (loop)
@@ -332,5 +337,7 @@ QImage PipeWireScreens::grab(const QRect& area, int waitMs, QString* error) {
         return QImage();
     }
     // Straight from the held frames into the picture, while they are held.
-    return ScreenCastPicture::compose(frames, area);
+    QImage picture = ScreenCastPicture::compose(frames, area, std::move(state_->lastPicture));
+    state_->lastPicture = picture;
+    return picture;
 }

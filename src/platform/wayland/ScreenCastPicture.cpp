@@ -21,10 +21,12 @@ void convertRow(const uchar* from, uint32_t* to, int width, bool swapRedBlue) {
 
 }  // namespace
 
-QImage compose(const std::vector<Frame>& frames, const QRect& area) {
+QImage compose(const std::vector<Frame>& frames, const QRect& area, QImage reused) {
     if (area.isEmpty())
         return QImage();
-    QImage desktop(area.size(), QImage::Format_RGB32);
+    const bool reusable =
+        reused.size() == area.size() && reused.format() == QImage::Format_RGB32 && reused.isDetached();
+    QImage desktop = reusable ? std::move(reused) : QImage(area.size(), QImage::Format_RGB32);
     if (desktop.isNull())
         return desktop;
     QRegion black(QRect(QPoint(0, 0), area.size()));

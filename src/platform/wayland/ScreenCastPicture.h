@@ -22,6 +22,9 @@ struct Frame {
 // The area of the desktop (in desktop pixels) as one opaque Format_RGB32
 // picture: each frame at its place, black where none lies. A frame without
 // pixels or with a stride shorter than its rows is left out (black).
-QImage compose(const std::vector<Frame>& frames, const QRect& area);
+// A reused picture of the area's size that nobody else holds is written over
+// instead of a new one: its pages are in memory already, where a new picture
+// of this size is fresh memory the kernel must hand in page by page.
+QImage compose(const std::vector<Frame>& frames, const QRect& area, QImage reused = QImage());
 
 }  // namespace ScreenCastPicture

@@ -12,9 +12,9 @@ Q_DECLARE_METATYPE(DesktopPicture::PixelOrder)
 
 namespace {
 
-// A frame of its own colours: pixel (x, y) of monitor m is rgb(m*100+x, y*10, 7).
+// A frame of its own colours: pixel (x, y) of monitor m is rgb(m*100+x, y*10, 200).
 QRgb colourAt(int monitor, int x, int y) {
-    return qRgb(monitor * 100 + x, y * 10, 7);
+    return qRgb(monitor * 100 + x, y * 10, 200);
 }
 
 // The frame's bytes in the given order, each row padded to stride bytes
@@ -79,6 +79,33 @@ private slots:
                                                          .arg(got, 8, 16)
                                                          .arg(expected, 8, 16)));
             }
+    }
+
+    // The last picture is written over only when nobody holds it any more:
+    // a picture the caller still has never changes under it.
+    void reusesOnlyAPictureNobodyHolds_data() {
+        QTest::addColumn<bool>("callerHoldsIt");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("let go, same size: written over") << false << QRect(0, 0, 8, 6);
+        QTest::newRow("still held: a new picture") << true << QRect(0, 0, 8, 6);
+        QTest::newRow("let go, another size: a new picture") << false << QRect(1, 1, 5, 4);
+    }
+    void reusesOnlyAPictureNobodyHolds() {
+        QFETCH(bool, callerHoldsIt);
+        QFETCH(QRect, area);
+        const QRect place(0, 0, 8, 6);
+        std::vector<uchar> first = frameBytes(0, place.size(), 32, PixelOrder::Bgrx);
+        std::vector<uchar> second = frameBytes(1, place.size(), 32, PixelOrder::Bgrx);
+        QImage last = ScreenCastPicture::compose({{place, first.data(), 32, PixelOrder::Bgrx}}, place);
+        const QImage firstCopy = last.copy();
+        const uchar* firstPixels = last.constBits();
+        QImage held = callerHoldsIt ? last : QImage();
+        const QImage next = ScreenCastPicture::compose({{place, second.data(), 32, PixelOrder::Bgrx}}, area, std::move(last));
+        QCOMPARE(next.size(), area.size());
+        QCOMPARE(next.pixel(0, 0), colourAt(1, area.left(), area.top()));
+        QCOMPARE(next.constBits() == firstPixels, !callerHoldsIt && area == place);
+        if (callerHoldsIt)
+            QCOMPARE(held, firstCopy);
     }
 
     // A frame whose rows are shorter than its width says is left out rather
