@@ -81,8 +81,9 @@ private slots:
             }
     }
 
-    // The last picture is written over only when nobody holds it any more:
-    // a picture the caller still has never changes under it.
+    // The last picture is written over when nobody holds it any more (no
+    // fresh memory for the press); a picture the caller still has never
+    // changes under it, and a picture of another size is not reused.
     void reusesOnlyAPictureNobodyHolds_data() {
         QTest::addColumn<bool>("callerHoldsIt");
         QTest::addColumn<QRect>("area");
