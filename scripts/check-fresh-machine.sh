@@ -46,10 +46,13 @@ cleanup() {
   if grep -q " $root/" /proc/mounts; then echo "left $root (still mounted)"; else rm -rf "$root"; fi
 }
 trap cleanup EXIT
+mount_in() { mount "$@" && mounted+=("${@: -1}"); }
+# The root is a mount point of its own, as a real system's is: a private mount
+# namespace inside it (the KDE test session makes one) needs that.
+mount_in --bind "$root" "$root"
 tar -C "$root" -xf "$cache"
 git clone -q --no-local "$project" "$root/src"
 git -C "$root/src" checkout -q "$(git -C "$project" rev-parse HEAD)"
-mount_in() { mount "$@" && mounted+=("${@: -1}"); }
 mount_in -t proc proc "$root/proc"
 mount_in --rbind /sys "$root/sys"
 mount_in --bind /dev "$root/dev"
