@@ -156,8 +156,11 @@ private slots:
         const CommandResult answer = fotomaru.capture(QStringLiteral("desktop"));
         qInfo("the capture answered after %lld ms: %s", answered.elapsed(), answer.errors.trimmed().constData());
         QCOMPARE(answer.exitCode, 1);
-        // The reason is the screen sharing, not an empty or vague failure.
-        QVERIFY2(answer.errors.contains("share"), answer.errors.constData());
+        // The reason is the screen sharing, not an empty or vague failure:
+        // the desktop still asking whether to share it, or its refusal (a
+        // system without a permission store refuses at once).
+        QVERIFY2(answer.errors.contains("share the screen") || answer.errors.contains("sharing the screen"),
+                 answer.errors.constData());
         QVERIFY(TestSupport::waitFor([&] { return fotomaru.messages().contains(kNotUsed); }, 5000));
         QVERIFY2(fotomaru.messages().contains("not authorized"), fotomaru.messages().constData());
         QVERIFY(fotomaru.images().isEmpty());
