@@ -11,6 +11,12 @@ namespace {
 
 constexpr size_t bpp = kBytesPerPixel;
 
+// A filtered byte read as a signed magnitude (0..127 as it is, 128..255 as 256 minus it).
+inline uint32_t magnitude(uint8_t v) {
+    const uint8_t negated = uint8_t(-v);
+    return v < negated ? v : negated;
+}
+
 void sub(const uint8_t* __restrict row, size_t bytes, uint8_t* __restrict out) {
     for (size_t i = 0; i < bpp && i < bytes; ++i)
         out[i] = row[i];
@@ -73,32 +79,74 @@ uint64_t signedMagnitudeSum(const uint8_t* __restrict bytes, size_t count) {
     for (size_t at = 0; at < count; at += kBlock) {
         const size_t end = std::min(count, at + kBlock);
         uint32_t sum = 0;
-        for (size_t i = at; i < end; ++i) {
-            const uint8_t v = bytes[i];
-            const uint8_t negated = uint8_t(-v);
-            sum += v < negated ? v : negated;
+        for (size_t i = at; i < end; ++i)
+            sum += magnitude(bytes[i]);
+        total += sum;
+    }
+    return total;
+}
+
+namespace {
+
+// The measure of a row filtered with `type`, without writing the filtered row:
+// each filter's bytes computed and summed in one pass (one vectorised loop
+// each), so that the choice reads the rows four times instead of writing and
+// rereading four filtered copies. Sums of the same bytes as apply() makes.
+uint64_t filteredSum(Type type, const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes) {
+    const size_t head = std::min(bpp, bytes);
+    uint64_t total = 0;
+    // The first pixel has nothing to its left.
+    for (size_t i = 0; i < head; ++i)
+        total += magnitude(uint8_t(row[i] - (type == Sub ? 0 : type == Average ? prev[i] >> 1 : prev[i])));
+    constexpr size_t kBlock = 1 << 20;  // as in signedMagnitudeSum
+    for (size_t at = bpp; at < bytes; at += kBlock) {
+        const size_t end = std::min(bytes, at + kBlock);
+        uint32_t sum = 0;
+        switch (type) {
+        case Sub:
+            for (size_t i = at; i < end; ++i)
+                sum += magnitude(uint8_t(row[i] - row[i - bpp]));
+            break;
+        case Up:
+            for (size_t i = at; i < end; ++i)
+                sum += magnitude(uint8_t(row[i] - prev[i]));
+            break;
+        case Average:
+            for (size_t i = at; i < end; ++i)
+                sum += magnitude(uint8_t(row[i] - ((unsigned(row[i - bpp]) + prev[i]) >> 1)));
+            break;
+        case Paeth:
+            for (size_t i = at; i < end; ++i) {
+                const int a = row[i - bpp], b = prev[i], c = prev[i - bpp];
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                sum += magnitude(uint8_t(row[i] - predictor));
+            }
+            break;
+        case None:
+            for (size_t i = at; i < end; ++i)
+                sum += magnitude(row[i]);
+            break;
         }
         total += sum;
     }
     return total;
 }
 
-Type filterRow(const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out, uint8_t* scratch) {
-    uint8_t* best = scratch;
-    uint8_t* trial = scratch + bytes;
+}  // namespace
+
+Type filterRow(const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out) {
     Type bestType = None;
     uint64_t bestSum = signedMagnitudeSum(row, bytes);
     for (Type type : {Sub, Up, Average, Paeth}) {
-        apply(type, row, prev, bytes, trial);
-        const uint64_t sum = signedMagnitudeSum(trial, bytes);
+        const uint64_t sum = filteredSum(type, row, prev, bytes);
         if (sum < bestSum) {
             bestSum = sum;
             bestType = type;
-            std::swap(best, trial);
         }
     }
     out[0] = bestType;
-    std::memcpy(out + 1, bestType == None ? row : best, bytes);
+    apply(bestType, row, prev, bytes, out + 1);
     return bestType;
 }
 

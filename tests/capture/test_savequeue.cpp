@@ -165,9 +165,9 @@ private slots:
         c.way = CaptureWay::WholeDesktop;
         c.trigger = CaptureTrigger::Key;
         c.grabbedAt = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10));
-        queue.add(c, SaveSettings{dir.path(), ImageFormat::Png, true});
+        queue.add(c, SaveSettings{dir.path(), ImageFormat::Png, true, {}});
         Capture empty;
-        queue.add(empty, SaveSettings{dir.path(), ImageFormat::Png, false});
+        queue.add(empty, SaveSettings{dir.path(), ImageFormat::Png, false, {}});
         queue.waitUntilIdle();
         std::optional<WrittenCapture> first = queue.takeFinished();
         QVERIFY(first && first->fileSaved);
