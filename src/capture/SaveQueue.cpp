@@ -37,13 +37,17 @@ qint64 steadyMs() {
 }
 }  // namespace
 
-bool SaveQueue::addedRecently() const {
-    return steadyMs() - lastAddMs_.load(std::memory_order_relaxed) < kYieldAfterAddMs;
+bool SaveQueue::yieldToPresses() const {
+    if (steadyMs() - lastAddMs_.load(std::memory_order_relaxed) >= kYieldAfterAddMs)
+        return false;
+    // A press waiting for room waits for the encoder: it must not yield then.
+    std::lock_guard lock(mutex_);
+    return waitingForRoom_ == 0;
 }
 
 void SaveQueue::add(Capture capture, SaveSettings settings) {
     lastAddMs_.store(steadyMs(), std::memory_order_relaxed);
-    settings.yieldToPresses = [this] { return addedRecently(); };
+    settings.yieldToPresses = [this] { return yieldToPresses(); };
     const qint64 bytes = capture.picture.sizeInBytes();
     std::unique_lock lock(mutex_);
     const auto hasRoom = [&] { return pendingCount_ == 0 || pendingBytes_ + bytes <= maxPendingBytes_; };

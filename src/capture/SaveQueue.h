@@ -27,8 +27,9 @@ public:
     static constexpr qint64 kDefaultPendingBytes = qint64(256) * 1024 * 1024;
     // For this long after a capture is added (a press), the encoder's strips
     // run only on processors nothing else wants: the next presses' grabs, the
-    // X server and the game come first. Afterwards they take their share
-    // again, so that a busy machine still gets its pictures written.
+    // X server and the game come first. Afterwards, and while a press waits
+    // for room, they take their share again, so that a busy machine still
+    // gets its pictures written.
     static constexpr int kYieldAfterAddMs = 1000;
 
     // Saves one capture on the worker thread; the default encodes and writes it.
@@ -61,8 +62,9 @@ public:
     QStringList pendingFiles() const;
     // Adds waiting for room right now (tests watch a press wait).
     int addsWaitingForRoom() const;
-    // Whether a capture was added within the last kYieldAfterAddMs.
-    bool addedRecently() const;
+    // Whether the encoder yields now: a capture was added within the last
+    // kYieldAfterAddMs and no add waits for room.
+    bool yieldToPresses() const;
 
 private:
     struct Job {
