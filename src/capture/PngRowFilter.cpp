@@ -5,6 +5,15 @@
 #include <cstring>
 #include <utility>
 
+// The filters' loops are compiled twice: for processors with AVX2 (vectors
+// twice as wide: Paeth's arithmetic needs more than a byte a lane) and for
+// any x86-64; the loader picks one when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define FOTOMARU_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define FOTOMARU_WIDE_VECTORS
+#endif
+
 namespace PngRowFilter {
 
 namespace {
@@ -17,19 +26,19 @@ inline uint32_t magnitude(uint8_t v) {
     return v < negated ? v : negated;
 }
 
-void sub(const uint8_t* __restrict row, size_t bytes, uint8_t* __restrict out) {
+FOTOMARU_WIDE_VECTORS void sub(const uint8_t* __restrict row, size_t bytes, uint8_t* __restrict out) {
     for (size_t i = 0; i < bpp && i < bytes; ++i)
         out[i] = row[i];
     for (size_t i = bpp; i < bytes; ++i)
         out[i] = uint8_t(row[i] - row[i - bpp]);
 }
 
-void up(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes, uint8_t* __restrict out) {
+FOTOMARU_WIDE_VECTORS void up(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes, uint8_t* __restrict out) {
     for (size_t i = 0; i < bytes; ++i)
         out[i] = uint8_t(row[i] - prev[i]);
 }
 
-void average(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes,
+FOTOMARU_WIDE_VECTORS void average(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes,
              uint8_t* __restrict out) {
     for (size_t i = 0; i < bpp && i < bytes; ++i)
         out[i] = uint8_t(row[i] - (prev[i] >> 1));
@@ -37,7 +46,7 @@ void average(const uint8_t* __restrict row, const uint8_t* __restrict prev, size
         out[i] = uint8_t(row[i] - ((unsigned(row[i - bpp]) + prev[i]) >> 1));
 }
 
-void paeth(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes, uint8_t* __restrict out) {
+FOTOMARU_WIDE_VECTORS void paeth(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes, uint8_t* __restrict out) {
     // With nothing to the left (a = c = 0) the predictor is the byte above.
     for (size_t i = 0; i < bpp && i < bytes; ++i)
         out[i] = uint8_t(row[i] - prev[i]);
@@ -51,7 +60,7 @@ void paeth(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t
 
 }  // namespace
 
-void apply(Type type, const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out) {
+FOTOMARU_WIDE_VECTORS void apply(Type type, const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out) {
     switch (type) {
     case None:
         std::memcpy(out, row, bytes);
@@ -71,7 +80,7 @@ void apply(Type type, const uint8_t* row, const uint8_t* prev, size_t bytes, uin
     }
 }
 
-uint64_t signedMagnitudeSum(const uint8_t* __restrict bytes, size_t count) {
+FOTOMARU_WIDE_VECTORS uint64_t signedMagnitudeSum(const uint8_t* __restrict bytes, size_t count) {
     uint64_t total = 0;
     // Blocks small enough that a 32-bit sum cannot overflow, which keeps the
     // inner loop in vector registers.
@@ -92,7 +101,7 @@ namespace {
 // each filter's bytes computed and summed in one pass (one vectorised loop
 // each), so that the choice reads the rows four times instead of writing and
 // rereading four filtered copies. Sums of the same bytes as apply() makes.
-uint64_t filteredSum(Type type, const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes) {
+FOTOMARU_WIDE_VECTORS uint64_t filteredSum(Type type, const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t bytes) {
     const size_t head = std::min(bpp, bytes);
     uint64_t total = 0;
     // The first pixel has nothing to its left.
@@ -135,7 +144,7 @@ uint64_t filteredSum(Type type, const uint8_t* __restrict row, const uint8_t* __
 
 }  // namespace
 
-Type filterRow(const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out) {
+FOTOMARU_WIDE_VECTORS Type filterRow(const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out) {
     Type bestType = None;
     uint64_t bestSum = signedMagnitudeSum(row, bytes);
     for (Type type : {Sub, Up, Average, Paeth}) {
@@ -150,7 +159,7 @@ Type filterRow(const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* o
     return bestType;
 }
 
-void rgb32ToRgb(const uint32_t* __restrict pixels, int width, uint8_t* __restrict out) {
+FOTOMARU_WIDE_VECTORS void rgb32ToRgb(const uint32_t* __restrict pixels, int width, uint8_t* __restrict out) {
     for (int x = 0; x < width; ++x) {
         const uint32_t p = pixels[x];
         out[3 * x] = uint8_t(p >> 16);
