@@ -19,9 +19,9 @@ using YieldToPresses = std::function<bool()>;
 //
 // Without `yieldNow` the calling thread is one of them. With it, the strips
 // run on threads of their own, and a thread that finds presses coming moves
-// to the idle scheduling class before its next strip; as that cannot be
-// undone, once presses stop coming the idle threads end at their next strip
-// and new ones, at the caller's priority, do the rest.
+// to the lowest priority (nice 19) before its next strip; as that cannot be
+// undone, once presses stop coming the lowered threads end at their next
+// strip and new ones, at the caller's priority, do the rest.
 template <typename DoStrip>
 void runStrips(int strips, int threads, DoStrip doStrip, const YieldToPresses& yieldNow = {}) {
     std::atomic<int> next{0};
@@ -31,7 +31,7 @@ void runStrips(int strips, int threads, DoStrip doStrip, const YieldToPresses& y
             if (mayYield) {
                 const bool yield = yieldNow();
                 if (yield && !idle)
-                    idle = ThreadPriority::runThisThreadOnlyWhenIdle();
+                    idle = ThreadPriority::lowerThisThreadToTheLeast();
                 else if (!yield && idle)
                     return;  // a new thread goes on at the usual priority
             }

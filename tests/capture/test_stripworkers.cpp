@@ -1,8 +1,8 @@
 // The encoders' strips while presses come: each strip is done exactly once
 // however the answer to "presses coming?" changes under way, the strips run
-// in the idle scheduling class while presses come (the grabs, the X server
-// and the game go first), and at the caller's own priority once they stop,
-// even though a thread cannot leave the idle class again.
+// at the lowest priority while presses come (the grabs, the X server and the
+// game go first), and at the caller's own priority once they stop, even
+// though an ordinary thread cannot raise its priority again.
 #include "capture/StripWorkers.h"
 
 #include <QtTest>
@@ -11,9 +11,15 @@
 #include <mutex>
 #include <vector>
 
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
+
+// The calling thread's nice value; 19 is the lowest priority.
+int niceOfThisThread() {
+    return getpriority(PRIO_PROCESS, id_t(gettid()));
+}
 
 struct StripSeen {
     int times = 0;
@@ -43,6 +49,8 @@ private slots:
         QFETCH(int, strips);
         QFETCH(int, threads);
         QFETCH(int, pressesStopAfter);
+        const int callerNice = niceOfThisThread();
+        QVERIFY(callerNice < 19);
         std::vector<StripSeen> seen(static_cast<size_t>(strips));
         std::mutex mutex;
         std::atomic<int> begun{0};
@@ -53,7 +61,7 @@ private slots:
         runStrips(
             strips, threads,
             [&](int k) {
-                const bool idle = sched_getscheduler(0) == SCHED_IDLE;
+                const bool idle = niceOfThisThread() == 19;
                 std::lock_guard lock(mutex);
                 coming[size_t(k)] = pressesComing();
                 ++seen[size_t(k)].times;
@@ -61,14 +69,13 @@ private slots:
                 ++begun;
             },
             pressesComing);
-        const int callerPolicy = sched_getscheduler(0);
-        QCOMPARE(callerPolicy, SCHED_OTHER);  // the caller itself never moves
+        QCOMPARE(niceOfThisThread(), callerNice);  // the caller itself never moves
         for (int k = 0; k < strips; ++k) {
             QVERIFY2(seen[size_t(k)].times == 1, qPrintable(QStringLiteral("strip %1 done %2 times").arg(k).arg(seen[size_t(k)].times)));
             if (pressesStopAfter < 0)
-                QVERIFY2(seen[size_t(k)].idleClass, qPrintable(QStringLiteral("strip %1 not idle while presses come").arg(k)));
+                QVERIFY2(seen[size_t(k)].idleClass, qPrintable(QStringLiteral("strip %1 not lowered while presses come").arg(k)));
             if (pressesStopAfter == 0)
-                QVERIFY2(!seen[size_t(k)].idleClass, qPrintable(QStringLiteral("strip %1 idle without presses").arg(k)));
+                QVERIFY2(!seen[size_t(k)].idleClass, qPrintable(QStringLiteral("strip %1 lowered without presses").arg(k)));
         }
         if (pressesStopAfter > 0 && pressesStopAfter < strips) {
             // The strips begun once the presses had stopped (all but those
@@ -88,7 +95,7 @@ private slots:
         runStrips(64, 2, [&](int) {
             if (std::this_thread::get_id() == caller)
                 ++byCaller;
-            if (sched_getscheduler(0) == SCHED_IDLE)
+            if (niceOfThisThread() == 19)
                 ++idle;
         });
         QCOMPARE(idle.load(), 0);

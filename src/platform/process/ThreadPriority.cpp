@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,11 +16,8 @@ void lowerThisThread(int step) {
         setpriority(PRIO_PROCESS, thread, std::min(now + step, 19));
 }
 
-bool runThisThreadOnlyWhenIdle() {
-    sched_param param{};
-    param.sched_priority = 0;
-    // Linux applies the policy to the thread whose id is given.
-    return sched_setscheduler(gettid(), SCHED_IDLE, &param) == 0;
+bool lowerThisThreadToTheLeast() {
+    return setpriority(PRIO_PROCESS, id_t(gettid()), 19) == 0;
 }
 
 }  // namespace ThreadPriority

@@ -8,11 +8,14 @@ namespace ThreadPriority {
 // changes nothing else.
 void lowerThisThread(int step);
 
-// Makes the calling thread run only on a processor that nothing else of the
-// system wants (the idle scheduling class): the X server, the game and our
-// own grabs always come first. One way: an ordinary process cannot lift a
-// thread out of it again, so only threads that end soon are put there. False
-// when the system refused.
-bool runThisThreadOnlyWhenIdle();
+// Puts the calling thread at the lowest priority of the ordinary threads
+// (nice 19): on a processor that other work wants it gets a small share
+// (about 1.5% against one thread at nice 0), so the X server, the game and
+// our own grabs come first, yet its work still ends on a machine kept busy
+// (the idle scheduling class would give it nothing at all there, holding a
+// picture's last strip back for as long as the load lasts). One way: an
+// ordinary process cannot raise it again, so only threads that end soon are
+// put there. False when the system refused.
+bool lowerThisThreadToTheLeast();
 
 }  // namespace ThreadPriority
