@@ -10,10 +10,15 @@
 #include <zlib.h>
 
 size_t huffmanOnlyDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last) {
+    return zlibStripDeflate(data, size, out, room, last, Z_DEFAULT_COMPRESSION, Z_HUFFMAN_ONLY);
+}
+
+size_t zlibStripDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last, int level,
+                        int strategy) {
     z_stream z{};
     // The largest memory level: blocks of 32 Ki symbols, so that the codes'
     // descriptions at each block's start cost a few bytes in ten thousand.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 9, Z_HUFFMAN_ONLY) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy) != Z_OK)
         return 0;
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = uInt(size);

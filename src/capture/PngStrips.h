@@ -67,6 +67,9 @@ void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result);
 // into `out` (`room` bytes, pngStripRoom's), ended as a strip ends: the
 // stream's end when `last`, else a sync flush. The length, 0 when it failed.
 size_t huffmanOnlyDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last);
+// The same with zlib at `level` and `strategy` (Z_FILTERED: libpng's way).
+size_t zlibStripDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last, int level,
+                        int strategy);
 
 // zlib's raw deflate of `size` bytes at once; SIZE_MAX when zlib fails.
 size_t zlibCompressedSize(const uint8_t* data, size_t size, int level, int windowBits, int strategy);

@@ -12,6 +12,7 @@
 #include "capture/ScenePictures.h"
 #include "capture/TestPictures.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -96,6 +97,16 @@ QImage stacked(const QImage& top, const QImage& bottom) {
     for (int y = 0; y < img.height(); ++y)
         std::memcpy(img.scanLine(y), y < top.height() ? top.constScanLine(y) : bottom.constScanLine(y - top.height()),
                     size_t(img.bytesPerLine()));
+    return img;
+}
+
+// Grain with windows of text over part of each row, as terminals over a
+// photograph: rows where neither libdeflate's matches nor bare literals suit.
+QImage grainUnderWindows(int w, int h) {
+    QImage img = ScenePictures::grainy(w, h);
+    QPainter p(&img);
+    p.drawImage(QPoint(w / 16, h / 12), ScenePictures::text(w / 4, h * 2 / 3));
+    p.drawImage(QPoint(w / 2, h / 8), ScenePictures::text(w / 5, h / 3));
     return img;
 }
 
@@ -195,6 +206,7 @@ private slots:
             << stacked(stacked(screenLike(640, 160), ScenePictures::grainy(640, 160)), screenLike(640, 160)) << 6 << 2
             << libdeflate;
         QTest::newRow("grain, every row a strip") << ScenePictures::grainy(97, 64) << 64 << 2 << libdeflate;
+        QTest::newRow("grain under windows of text") << grainUnderWindows(1280, 720) << 8 << 2 << libdeflate;
         // The benchmark's pictures.
         QTest::newRow("landscape") << ScenePictures::landscape(1280, 720) << 0 << 2 << libdeflate;
         QTest::newRow("game scene") << ScenePictures::game(1280, 720) << 0 << 2 << libdeflate;
@@ -317,6 +329,7 @@ private slots:
         QTest::newRow("grainy photograph, one core") << ScenePictures::grainy(1280, 720) << 1;
         QTest::newRow("grain under a screen's windows")
             << stacked(ScenePictures::grainy(1280, 400), screenLike(1280, 320)) << 2;
+        QTest::newRow("grain under windows of text") << grainUnderWindows(1280, 720) << 2;
     }
     void grainNoLargerThanLibpng() {
         QFETCH(QImage, image);
