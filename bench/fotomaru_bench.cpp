@@ -652,7 +652,7 @@ int runSummary(const Args& a) {
             const std::string scrot = "race.scrot-png-" + kind + ".ms." + tag;
             if (!has(hot))
                 continue;
-            std::printf("  PNG on the %-6s desktop: hotkey %s (worst %s), scrot %s (worst %s): %sx; size %.4fx libpng 7\n",
+            std::printf("  PNG on the %-6s desktop: hotkey %s (worst %s), scrot %s (worst %s): %s; size %.4fx libpng 7\n",
                         kind.c_str(), ms(hot).c_str(), ms("race.fotomaru-png-" + kind + ".max." + tag).c_str(),
                         ms(scrot).c_str(), ms("race.scrot-png-" + kind + ".max." + tag).c_str(),
                         ratio(hot, scrot).c_str(), v["sizecheck.hotkey-png-" + kind + "." + size]);

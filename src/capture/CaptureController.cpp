@@ -232,7 +232,7 @@ void CaptureController::captureMarkedRegion(CaptureTrigger trigger, int delayMs,
 }
 
 void CaptureController::queueSave(Capture capture, bool copyToClipboard) {
-    const SaveSettings settings{imageFolder_(), imageFormatForIndex(imageFormatIndex_), copyToClipboard};
+    const SaveSettings settings{imageFolder_(), imageFormatForIndex(imageFormatIndex_), copyToClipboard, {}};
     // Waits here only when the pending pictures fill their bound.
     saveQueue_->add(std::move(capture), settings);
 }

@@ -10,10 +10,16 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 struct SaveSettings {
     QString imageFolder;
     ImageFormat format = ImageFormat::Png;
     bool copyToClipboard = false;
+    // Asked while the picture is encoded: true while presses are coming, and
+    // the encoder then leaves the processors to them, the X server and the
+    // game (the save queue sets it). None: the encoder keeps its priority.
+    std::function<bool()> yieldToPresses;
 };
 
 struct WrittenCapture {

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
+
 // The image file encoders. Both read the capture image's rows in order straight
 // from its scanlines (QImage::Format_RGB32 needs no conversion) and return the
 // whole file's bytes, so that writing the file is a separate step. Both throw
@@ -23,6 +25,10 @@ struct PngEncodeOptions {
     int level = 7;
     int strips = 0;   // horizontal strips, each its own part of the stream; 0: by image size and cores
     int threads = 0;  // threads working on the strips, the caller's included; 0: one per core
+    // Asked as each strip starts: while true, the strips' threads run only on
+    // processors nothing else wants (presses are coming). None: the strips
+    // keep the caller's priority.
+    std::function<bool()> yieldNow;
 };
 QByteArray encodePng(const QImage& image, const PngEncodeOptions& options);
 
@@ -36,8 +42,10 @@ struct JpegEncodeOptions {
     int quality = 90;
     int strips = 0;   // 0: by image size and cores; 1: one piece, no restart markers
     int threads = 0;  // 0: one per core
+    std::function<bool()> yieldNow;  // as for PNG
 };
 QByteArray encodeJpeg(const QImage& image, const JpegEncodeOptions& options);
 
-// The image file of a capture in the chosen format, with the file settings.
-QByteArray encodeImageFile(const QImage& image, ImageFormat format);
+// The image file of a capture in the chosen format, with the file settings;
+// `yieldNow` as in the options above.
+QByteArray encodeImageFile(const QImage& image, ImageFormat format, const std::function<bool()>& yieldNow = {});

@@ -184,7 +184,7 @@ QByteArray encodeJpeg(const QImage& image, const JpegEncodeOptions& options) {
         JpegStrip& s = *strips[size_t(k)];
         s.ok = !rgb.isNull() && writeJpeg(rgb, s.firstRow, s.rows, options.quality, split, s.errors, &s.buffer,
                                           &s.size);
-    });
+    }, options.yieldNow);
     for (const auto& s : strips)
         if (!s->ok)
             failJpeg(s->errors);

@@ -174,7 +174,7 @@ QByteArray writePng(const QImage& image, const PngEncodeOptions& options, PngDef
         } catch (const std::bad_alloc&) {
             result.error = "out of memory";
         }
-    });
+    }, options.yieldNow);
     for (const PngStripResult& r : results)
         if (r.error)
             throw FotomaruError(QStringLiteral("画像を PNG 形式に変換できませんでした (%1)\n\rCould not encode the PNG image.")
@@ -230,6 +230,15 @@ QByteArray encodePng(const QImage& image, int compressionLevel) {
     return encodePng(image, options);
 }
 
-QByteArray encodeImageFile(const QImage& image, ImageFormat format) {
-    return format == ImageFormat::Png ? encodePng(image, 7) : encodeJpeg(image, 90);
+QByteArray encodeImageFile(const QImage& image, ImageFormat format, const std::function<bool()>& yieldNow) {
+    if (format == ImageFormat::Png) {
+        PngEncodeOptions options;
+        options.level = 7;
+        options.yieldNow = yieldNow;
+        return encodePng(image, options);
+    }
+    JpegEncodeOptions options;
+    options.quality = 90;
+    options.yieldNow = yieldNow;
+    return encodeJpeg(image, options);
 }

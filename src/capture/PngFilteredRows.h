@@ -13,7 +13,7 @@
 class PngFilteredRows {
 public:
     explicit PngFilteredRows(const QImage& image)
-        : image_(image), bytes_(size_t(image.width()) * 3), buffer_(new uint8_t[bytes_ * 5 + 1]) {}
+        : image_(image), bytes_(size_t(image.width()) * 3), buffer_(new uint8_t[bytes_ * 3 + 1]) {}
 
     // Filter type and filtered bytes of one row.
     size_t rowSize() const { return bytes_ + 1; }
@@ -31,7 +31,7 @@ public:
     // `out` (rowSize() bytes).
     void filterInto(int y, uint8_t* out) {
         PngRowFilter::rgb32ToRgb(reinterpret_cast<const uint32_t*>(image_.constScanLine(y)), image_.width(), cur());
-        PngRowFilter::filterRow(cur(), prev(), bytes_, out, scratch());
+        PngRowFilter::filterRow(cur(), prev(), bytes_, out);
         swapped_ = !swapped_;
     }
     // The same into a buffer of its own, valid until the next call.
@@ -69,8 +69,7 @@ public:
 private:
     uint8_t* prev() { return buffer_.get() + (swapped_ ? bytes_ : 0); }
     uint8_t* cur() { return buffer_.get() + (swapped_ ? 0 : bytes_); }
-    uint8_t* scratch() { return buffer_.get() + 2 * bytes_; }
-    uint8_t* own() { return buffer_.get() + 4 * bytes_; }
+    uint8_t* own() { return buffer_.get() + 2 * bytes_; }
 
     const QImage& image_;
     size_t bytes_;

@@ -23,9 +23,8 @@ void apply(Type type, const uint8_t* row, const uint8_t* prev, size_t bytes, uin
 uint64_t signedMagnitudeSum(const uint8_t* bytes, size_t count);
 
 // Chooses the filter for `row` as described above and writes the filtered row:
-// the type byte, then `bytes` filtered bytes (1 + bytes in all). `scratch`
-// holds 2 * bytes bytes.
-Type filterRow(const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out, uint8_t* scratch);
+// the type byte, then `bytes` filtered bytes (1 + bytes in all).
+Type filterRow(const uint8_t* row, const uint8_t* prev, size_t bytes, uint8_t* out);
 
 // One row of a QImage::Format_RGB32 image (32-bit words 0xffRRGGBB) as 8-bit
 // R, G, B bytes.

@@ -15,9 +15,10 @@ enum class PngDeflater {
     Zlib,
     // libdeflate, each strip compressed on its own (no history before it);
     // its final block is made non-final and byte-aligned afterwards. On fine
-    // noise (a photograph's grain) its file is up to a few tenths of a percent
-    // larger than libpng's, which drops the short matches there; zlib doing
-    // those strips as libpng does took twice the time.
+    // noise (a photograph's grain), where libdeflate's file was a few tenths
+    // of a percent larger than libpng's, a strip is coded without matches
+    // instead, when a sample of it says so (huffmanOnlyDeflate): smaller and
+    // faster there.
     Libdeflate,
 };
 
@@ -61,6 +62,14 @@ size_t pngStripRoom(size_t input);
 
 void deflateStripWithZlib(const PngStripJob& job, PngStripResult& result);
 void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result);
+
+// Raw deflate of `size` bytes with every byte a literal (HuffmanOnlyDeflate.cpp)
+// into `out` (`room` bytes, pngStripRoom's), ended as a strip ends: the
+// stream's end when `last`, else a sync flush. The length, 0 when it failed.
+size_t huffmanOnlyDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last);
+// The same with zlib at `level` and `strategy` (Z_FILTERED: libpng's way).
+size_t zlibStripDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last, int level,
+                        int strategy);
 
 // zlib's raw deflate of `size` bytes at once; SIZE_MAX when zlib fails.
 size_t zlibCompressedSize(const uint8_t* data, size_t size, int level, int windowBits, int strategy);

@@ -1,29 +1,15 @@
 #include "capture/SaveQueue.h"
 
 #include "platform/FotomaruError.h"
+#include "platform/process/ThreadPriority.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
-// How much lower than the rest of the program the encoder runs.
+// How much lower than the rest of the program the encoder runs: a press
+// while a large picture is being encoded is still grabbed at once.
 constexpr int kNiceStep = 5;
-
-// The encoder (and the strip threads it starts, which inherit this) yields
-// to the user-interface thread and the X server: a press while a large
-// picture is being encoded is still grabbed at once. Failing to lower it
-// changes nothing else.
-void lowerThisThreadsPriority() {
-    const auto thread = id_t(gettid());
-    errno = 0;
-    const int now = getpriority(PRIO_PROCESS, thread);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, thread, std::min(now + kNiceStep, 19));
-}
 }  // namespace
 
 QString SaveQueue::filePathOf(const Job& job) {
@@ -44,7 +30,24 @@ SaveQueue::~SaveQueue() {
     worker_.join();
 }
 
+namespace {
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+bool SaveQueue::yieldToPresses() const {
+    if (steadyMs() - lastAddMs_.load(std::memory_order_relaxed) >= kYieldAfterAddMs)
+        return false;
+    // A press waiting for room waits for the encoder: it must not yield then.
+    std::lock_guard lock(mutex_);
+    return waitingForRoom_ == 0;
+}
+
 void SaveQueue::add(Capture capture, SaveSettings settings) {
+    lastAddMs_.store(steadyMs(), std::memory_order_relaxed);
+    settings.yieldToPresses = [this] { return yieldToPresses(); };
     const qint64 bytes = capture.picture.sizeInBytes();
     std::unique_lock lock(mutex_);
     const auto hasRoom = [&] { return pendingCount_ == 0 || pendingBytes_ + bytes <= maxPendingBytes_; };
@@ -105,7 +108,7 @@ int SaveQueue::addsWaitingForRoom() const {
 }
 
 void SaveQueue::work() {
-    lowerThisThreadsPriority();
+    ThreadPriority::lowerThisThread(kNiceStep);
     for (;;) {
         Job job;
         {

@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,6 +25,12 @@ public:
     // Eight 3840x2160 pictures (8 x 33.2 MB) wait at most: a burst of presses
     // on a 4K desktop never waits for the encoder.
     static constexpr qint64 kDefaultPendingBytes = qint64(256) * 1024 * 1024;
+    // For this long after a capture is added (a press), the encoder's strips
+    // run only on processors nothing else wants: the next presses' grabs, the
+    // X server and the game come first. Afterwards, and while a press waits
+    // for room, they take their share again, so that a busy machine still
+    // gets its pictures written.
+    static constexpr int kYieldAfterAddMs = 1000;
 
     // Saves one capture on the worker thread; the default encodes and writes it.
     using SaveStep = std::function<WrittenCapture(const Capture&, const SaveSettings&)>;
@@ -54,6 +62,9 @@ public:
     QStringList pendingFiles() const;
     // Adds waiting for room right now (tests watch a press wait).
     int addsWaitingForRoom() const;
+    // Whether the encoder yields now: a capture was added within the last
+    // kYieldAfterAddMs and no add waits for room.
+    bool yieldToPresses() const;
 
 private:
     struct Job {
@@ -76,6 +87,8 @@ private:
     qint64 pendingBytes_ = 0;
     int pendingCount_ = 0;
     int waitingForRoom_ = 0;
+    // When the last add began, on the steady clock (read by the encoder's threads).
+    std::atomic<qint64> lastAddMs_{std::numeric_limits<qint64>::min() / 2};
     bool stopping_ = false;
     std::thread worker_;
 };

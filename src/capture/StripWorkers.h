@@ -1,30 +1,73 @@
 #pragma once
 
+#include "platform/process/ThreadPriority.h"
+
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-// Runs doStrip(k) for every k in [0, strips) on up to `threads` threads, the
-// calling thread included; each thread takes the next strip not yet taken.
-// When the system refuses another thread, the ones already running do the work.
+// Asked as each strip of an encoding starts: true while presses are coming
+// (their grabs, the X server and the game then come before the encoder).
+using YieldToPresses = std::function<bool()>;
+
+// Runs doStrip(k) for every k in [0, strips) on up to `threads` threads; each
+// thread takes the next strip not yet taken. When the system refuses another
+// thread, the ones already running do the work.
+//
+// Without `yieldNow` the calling thread is one of them. With it, the strips
+// run on threads of their own, and a thread that finds presses coming moves
+// to the lowest priority (nice 19) before its next strip; as that cannot be
+// undone, once presses stop coming the lowered threads end at their next
+// strip and new ones, at the caller's priority, do the rest.
 template <typename DoStrip>
-void runStrips(int strips, int threads, DoStrip doStrip) {
+void runStrips(int strips, int threads, DoStrip doStrip, const YieldToPresses& yieldNow = {}) {
     std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int k; (k = next.fetch_add(1)) < strips;)
+    const auto work = [&](bool mayYield) {
+        bool idle = false;
+        for (;;) {
+            if (mayYield) {
+                const bool yield = yieldNow();
+                if (yield && !idle)
+                    idle = ThreadPriority::lowerThisThreadToTheLeast();
+                else if (!yield && idle)
+                    return;  // a new thread goes on at the usual priority
+            }
+            const int k = next.fetch_add(1);
+            if (k >= strips)
+                return;
             doStrip(k);
-    };
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(threads, strips); ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
         }
+    };
+    const int wanted = std::min(threads, strips);
+    if (!yieldNow) {
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < wanted; ++t) {
+            try {
+                helpers.emplace_back(work, false);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        work(false);
+        for (std::thread& t : helpers)
+            t.join();
+        return;
     }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
+    while (next.load() < strips) {
+        std::vector<std::thread> helpers;
+        for (int t = 0; t < wanted; ++t) {
+            try {
+                helpers.emplace_back(work, true);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        if (helpers.empty())
+            work(false);  // no thread to be had: this one does it all
+        for (std::thread& t : helpers)
+            t.join();
+    }
 }

@@ -12,6 +12,7 @@
 #include "capture/ScenePictures.h"
 #include "capture/TestPictures.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -99,6 +100,16 @@ QImage stacked(const QImage& top, const QImage& bottom) {
     return img;
 }
 
+// Grain with windows of text over part of each row, as terminals over a
+// photograph: rows where neither libdeflate's matches nor bare literals suit.
+QImage grainUnderWindows(int w, int h) {
+    QImage img = ScenePictures::grainy(w, h);
+    QPainter p(&img);
+    p.drawImage(QPoint(w / 16, h / 12), ScenePictures::text(w / 4, h * 2 / 3));
+    p.drawImage(QPoint(w / 2, h / 8), ScenePictures::text(w / 5, h / 3));
+    return img;
+}
+
 QString firstDifference(const QImage& got, const QImage& want) {
     for (int y = 0; y < want.height(); ++y)
         for (int x = 0; x < want.width(); ++x)
@@ -183,6 +194,19 @@ private slots:
             << stacked(screenLike(640, 240), photoLike(640, 240)) << 4 << 2 << libdeflate;
         QTest::newRow("noisy photograph above a screen")
             << stacked(photoLike(640, 240), screenLike(640, 240)) << 4 << 2 << libdeflate;
+        // Grain, whose strips are coded without matches (and end as strips
+        // do without the walker): alone, first, last and between screen strips.
+        QTest::newRow("grain, one strip") << ScenePictures::grainy(640, 480) << 1 << 1 << libdeflate;
+        QTest::newRow("grain, four strips") << ScenePictures::grainy(640, 480) << 4 << 2 << libdeflate;
+        QTest::newRow("screen above grain")
+            << stacked(screenLike(640, 240), ScenePictures::grainy(640, 240)) << 4 << 2 << libdeflate;
+        QTest::newRow("grain above a screen")
+            << stacked(ScenePictures::grainy(640, 240), screenLike(640, 240)) << 4 << 2 << libdeflate;
+        QTest::newRow("grain between screens")
+            << stacked(stacked(screenLike(640, 160), ScenePictures::grainy(640, 160)), screenLike(640, 160)) << 6 << 2
+            << libdeflate;
+        QTest::newRow("grain, every row a strip") << ScenePictures::grainy(97, 64) << 64 << 2 << libdeflate;
+        QTest::newRow("grain under windows of text") << grainUnderWindows(1280, 720) << 8 << 2 << libdeflate;
         // The benchmark's pictures.
         QTest::newRow("landscape") << ScenePictures::landscape(1280, 720) << 0 << 2 << libdeflate;
         QTest::newRow("game scene") << ScenePictures::game(1280, 720) << 0 << 2 << libdeflate;
@@ -291,6 +315,31 @@ private slots:
         const QByteArray reference = LibpngReference::encode(image, 7);
         QVERIFY(!reference.isEmpty());
         QVERIFY2(ours.size() <= reference.size() * 101 / 100,
+                 qPrintable(QStringLiteral("%1 bytes, libpng %2").arg(ours.size()).arg(reference.size())));
+    }
+
+    // On grain (a photograph's noise, a 3D scene's textures) the file is no
+    // larger than libpng's at all: its short matches cost there what they
+    // save, and the strips coded without them come out smaller. Split as on
+    // two cores and as on one.
+    void grainNoLargerThanLibpng_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("grainy photograph, two cores") << ScenePictures::grainy(1280, 720) << 2;
+        QTest::newRow("grainy photograph, one core") << ScenePictures::grainy(1280, 720) << 1;
+        QTest::newRow("grain under a screen's windows")
+            << stacked(ScenePictures::grainy(1280, 400), screenLike(1280, 320)) << 2;
+        QTest::newRow("grain under windows of text") << grainUnderWindows(1280, 720) << 2;
+    }
+    void grainNoLargerThanLibpng() {
+        QFETCH(QImage, image);
+        QFETCH(int, threads);
+        PngEncodeOptions options;
+        options.threads = threads;
+        const QByteArray ours = encodePng(image, options);
+        const QByteArray reference = LibpngReference::encode(image, 7);
+        QVERIFY(!reference.isEmpty());
+        QVERIFY2(ours.size() <= reference.size(),
                  qPrintable(QStringLiteral("%1 bytes, libpng %2").arg(ours.size()).arg(reference.size())));
     }
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <semaphore>
 #include <set>
@@ -131,6 +132,43 @@ private slots:
         QCOMPARE(queue.addsWaitingForRoom(), 0);
     }
 
+    // The encoder is asked to yield right after a press (the next presses,
+    // the X server and the game first), not while a press waits for room
+    // (that press waits for the encoder), and not once presses have stopped.
+    void encoderYieldsWhilePressesCome() {
+        HeldSaves held;
+        std::mutex mutex;
+        std::function<bool()> question;
+        const SaveQueue::SaveStep heldStep = held.step();
+        SaveQueue queue({}, numbered(0).picture.sizeInBytes(), [&](const Capture& c, const SaveSettings& s) {
+            {
+                std::lock_guard lock(mutex);
+                if (!question)
+                    question = s.yieldToPresses;
+            }
+            return heldStep(c, s);
+        });
+        const auto ask = [&] {
+            std::lock_guard lock(mutex);
+            return question && question();
+        };
+        queue.add(numbered(1), {});
+        QVERIFY(TestSupport::waitFor([&] { return held.started == 1; }));
+        QVERIFY2(ask(), "not yielding just after a press");
+
+        std::thread press([&] { queue.add(numbered(2), {}); });
+        QVERIFY(TestSupport::waitFor([&] { return queue.addsWaitingForRoom() == 1; }));
+        QVERIFY2(!ask(), "yielding while a press waits for the encoder");
+        held.allowed.release();
+        press.join();
+        QVERIFY2(ask(), "not yielding after the waiting press went in");
+
+        QTest::qWait(SaveQueue::kYieldAfterAddMs + 100);
+        QVERIFY2(!ask(), "still yielding after the presses stopped");
+        held.allowed.release(64);
+        queue.waitUntilIdle();
+    }
+
     // A failed save reports its own error; the captures after it are saved.
     void errorStaysWithItsCapture() {
         HeldSaves held;
@@ -165,9 +203,9 @@ private slots:
         c.way = CaptureWay::WholeDesktop;
         c.trigger = CaptureTrigger::Key;
         c.grabbedAt = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10));
-        queue.add(c, SaveSettings{dir.path(), ImageFormat::Png, true});
+        queue.add(c, SaveSettings{dir.path(), ImageFormat::Png, true, {}});
         Capture empty;
-        queue.add(empty, SaveSettings{dir.path(), ImageFormat::Png, false});
+        queue.add(empty, SaveSettings{dir.path(), ImageFormat::Png, false, {}});
         queue.waitUntilIdle();
         std::optional<WrittenCapture> first = queue.takeFinished();
         QVERIFY(first && first->fileSaved);

@@ -4,8 +4,6 @@
 #include "platform/process/LargeBuffers.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -171,26 +169,15 @@ ShmSegmentPool::Taken RootGrabber::takeSegment(QSize root) {
 
 namespace {
 // Copies `count` pixels with their fourth byte set (opaque), in place when
-// `to` is `from`; `fresh`: `to`'s pages are new and made first, at once. Two
-// halves on two threads: the press waits for this, and a core is usually free
-// of anything that comes before it (the encoder runs at a lower priority).
+// `to` is `from`; `fresh`: `to`'s pages are new and made first, at once. On
+// the press's own thread, one core: the other is left to the X server and
+// the game, which a burst's presses must not hold up (with the work split
+// over both cores, they had none for a few milliseconds at each press).
 void opaqueCopy(const uint32_t* from, uint32_t* to, size_t count, bool fresh) {
-    const auto half = [=](size_t begin, size_t end) {
-        if (fresh)
-            prefaultBuffer(to + begin, (end - begin) * 4);
-        for (size_t i = begin; i < end; ++i)
-            to[i] = from[i] | 0xFF000000u;
-    };
-    const size_t middle = count / 2 & ~size_t(1023);
-    std::thread other;
-    try {
-        other = std::thread(half, middle, count);
-    } catch (const std::system_error&) {
-        half(middle, count);  // no thread to be had: this one does it all
-    }
-    half(0, middle);
-    if (other.joinable())
-        other.join();
+    if (fresh)
+        prefaultBuffer(to, count * 4);
+    for (size_t i = 0; i < count; ++i)
+        to[i] = from[i] | 0xFF000000u;
 }
 }  // namespace
 
