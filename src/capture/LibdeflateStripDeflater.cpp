@@ -6,16 +6,15 @@
 // stream continues it. Without the rows before it in the window, a strip's
 // first rows find fewer matches: a few hundred bytes per seam.
 //
-// Grain is coded without matches instead (see HuffmanOnlyDeflate.cpp) when a
-// sample of the strip's rows comes out no larger that way: such a strip ends
-// as a strip should by itself, and the walker is not needed for it either.
+// Grain is coded with long matches only instead (see LongMatchDeflate.cpp)
+// when a sample of the strip's rows comes out no larger that way: such a
+// strip ends as a strip should by itself, and the walker is not needed for it.
 #include "capture/DeflateBlockWalker.h"
 #include "capture/PngFilteredRows.h"
 #include "capture/PngStrips.h"
 #include "platform/process/LargeBuffers.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -30,20 +29,25 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
 
 // How a strip is coded, chosen on a sample of its rows (a few runs of two
 // rows spread over it, so that the matches with the row above are in it):
-// libdeflate unless another way comes out smaller. Grain codes no larger with
-// every byte a literal; grain under windows of text (terminals over a
-// photograph) is where libdeflate's short matches cost most and zlib's
-// filtered strategy, libpng's own, drops them: it is tried only where the
-// literals alone come near libdeflate's size, and taken only when clearly
-// smaller, as it takes about twice libdeflate's time.
-enum class StripCoding { Libdeflate, Literals, ZlibFiltered };
+// libdeflate unless long matches alone come out no larger, as on grain and
+// on grain under windows (terminals over a photograph), where libdeflate's
+// short matches cost more than they save.
+//
+// libdeflate's level: on a photograph its levels above 4 search longer for
+// about a percent (4K landscape: 0.977x libpng's size at level 4, 0.966x at
+// 7, in three quarters of the time), while on text, interfaces and grain
+// they gain several percent. The sample is also coded at level 4, and the
+// strip takes that level when it costs at most 1.5% there.
+enum class StripCoding { Libdeflate, LongMatches };
+constexpr int kQuickLevel = 4;
 
-// zlib's level for the filtered way: its quickest level that still drops the
-// short matches (the lower ones ignore the strategy).
-constexpr int kFilteredWayLevel = 4;
+struct CodingChoice {
+    StripCoding coding = StripCoding::Libdeflate;
+    bool quickLevelWillDo = false;
+};
 
-StripCoding chooseCoding(const uint8_t* filtered, size_t input, size_t rowSize, libdeflate_compressor* compressor,
-                         int zlibLevel) {
+CodingChoice chooseCoding(const uint8_t* filtered, size_t input, size_t rowSize, libdeflate_compressor* compressor,
+                          bool mayTakeQuickLevel) {
     constexpr size_t kRuns = 3, kRowsPerRun = 2;
     const size_t run = std::min(input, rowSize * kRowsPerRun);
     std::vector<uint8_t> sample;
@@ -54,16 +58,22 @@ StripCoding chooseCoding(const uint8_t* filtered, size_t input, size_t rowSize, 
     }
     const size_t room = pngStripRoom(sample.size());
     std::unique_ptr<uint8_t[]> out(new uint8_t[room]);
-    const size_t withMatches = libdeflate_deflate_compress(compressor, sample.data(), sample.size(), out.get(), room);
-    const size_t literals = huffmanOnlyDeflate(sample.data(), sample.size(), out.get(), room, true);
-    if (withMatches == 0 || literals == 0)
-        return StripCoding::Libdeflate;
-    if (literals <= withMatches)
-        return StripCoding::Literals;
-    if (literals * 10 > withMatches * 13)
-        return StripCoding::Libdeflate;
-    const size_t filteredWay = zlibStripDeflate(sample.data(), sample.size(), out.get(), room, true, zlibLevel, Z_FILTERED);
-    return filteredWay > 0 && filteredWay * 100 < withMatches * 99 ? StripCoding::ZlibFiltered : StripCoding::Libdeflate;
+    const size_t withShortMatches = libdeflate_deflate_compress(compressor, sample.data(), sample.size(), out.get(), room);
+    const size_t longMatches = longMatchDeflate(sample.data(), sample.size(), out.get(), room, true);
+    CodingChoice choice;
+    if (withShortMatches == 0 || longMatches == 0)
+        return choice;
+    if (longMatches <= withShortMatches) {
+        choice.coding = StripCoding::LongMatches;
+        return choice;
+    }
+    if (mayTakeQuickLevel) {
+        const Compressor quick(libdeflate_alloc_compressor(kQuickLevel));
+        const size_t quickly =
+            quick ? libdeflate_deflate_compress(quick.get(), sample.data(), sample.size(), out.get(), room) : 0;
+        choice.quickLevelWillDo = quickly > 0 && quickly * 1000 <= withShortMatches * 1015;
+    }
+    return choice;
 }
 
 }  // namespace
@@ -76,7 +86,7 @@ void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result) 
     prefaultBuffer(filtered.get(), input);
     PngFilteredRows(image).filterRows(job.firstRow, job.endRow, filtered.get());
 
-    const Compressor compressor(libdeflate_alloc_compressor(job.deflaterLevel));
+    Compressor compressor(libdeflate_alloc_compressor(job.deflaterLevel));
     if (!compressor) {
         result.error = "libdeflate could not start";
         return;
@@ -88,32 +98,33 @@ void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result) 
     }
     uint8_t* stream = job.out + used;
     const size_t room = job.capacity - used - DeflateBlockWalker::kSyncFlushRoom;
-    const StripCoding coding =
-        chooseCoding(filtered.get(), input, size_t(image.width()) * 3 + 1, compressor.get(), kFilteredWayLevel);
-    size_t length = 0;
-    switch (coding) {
-    case StripCoding::Libdeflate:
-        length = libdeflate_deflate_compress(compressor.get(), filtered.get(), input, stream, room);
-        break;
-    case StripCoding::Literals:
-        length = huffmanOnlyDeflate(filtered.get(), input, stream, room, job.last);
-        break;
-    case StripCoding::ZlibFiltered:
-        length = zlibStripDeflate(filtered.get(), input, stream, room, job.last, kFilteredWayLevel, Z_FILTERED);
-        break;
+    const CodingChoice choice =
+        chooseCoding(filtered.get(), input, size_t(image.width()) * 3 + 1, compressor.get(),
+                     job.quickerOnPhotographs && job.deflaterLevel > kQuickLevel);
+    const StripCoding coding = choice.coding;
+    if (coding == StripCoding::Libdeflate && choice.quickLevelWillDo) {
+        compressor.reset(libdeflate_alloc_compressor(kQuickLevel));
+        if (!compressor) {
+            result.error = "libdeflate could not start";
+            return;
+        }
     }
+    const size_t length = coding == StripCoding::LongMatches
+                              ? longMatchDeflate(filtered.get(), input, stream, room, job.last)
+                              : libdeflate_deflate_compress(compressor.get(), filtered.get(), input, stream, room);
     if (length == 0) {
-        result.error = coding == StripCoding::Libdeflate ? "libdeflate failed" : "zlib failed";
+        result.error = coding == StripCoding::Libdeflate ? "libdeflate failed" : "the strip did not fit its room";
         return;
     }
+    size_t ended = length;
     if (!job.last && coding == StripCoding::Libdeflate) {
-        length = DeflateBlockWalker::endWithSyncFlush(stream, length);
-        if (length == 0) {
+        ended = DeflateBlockWalker::endWithSyncFlush(stream, length);
+        if (ended == 0) {
             result.error = "the strip's deflate stream could not be continued";
             return;
         }
     }
-    result.length = used + length;
+    result.length = used + ended;
     result.adler = libdeflate_adler32(1, filtered.get(), input);
     result.crc = libdeflate_crc32(libdeflate_crc32(0, "IDAT", 4), job.out, result.length);
     result.error = nullptr;

@@ -15,10 +15,9 @@ enum class PngDeflater {
     Zlib,
     // libdeflate, each strip compressed on its own (no history before it);
     // its final block is made non-final and byte-aligned afterwards. On fine
-    // noise (a photograph's grain), where libdeflate's file was a few tenths
-    // of a percent larger than libpng's, a strip is coded without matches
-    // instead, when a sample of it says so (huffmanOnlyDeflate): smaller and
-    // faster there.
+    // noise (a photograph's grain), where libdeflate's short matches cost
+    // more than they save, a strip is coded with long matches only instead,
+    // when a sample of it says so (longMatchDeflate): smaller and faster there.
     Libdeflate,
 };
 
@@ -33,6 +32,9 @@ struct PngStripJob {
     int headerWindowBits = 15;  // the window the header announces, the largest of all strips'
     int windowBits = 15;        // the window this strip's compressor searches
     int deflaterLevel = 7;      // the level given to the compressor
+    // libdeflate only: the strip may take a quicker level where its sample
+    // says the rows are a photograph's (see LibdeflateStripDeflater.cpp).
+    bool quickerOnPhotographs = false;
     int zlibStrategy = -1;      // zlib's strategy; -1: chosen on a sample of the strip
     uint8_t* out = nullptr;
     size_t capacity = 0;
@@ -63,13 +65,11 @@ size_t pngStripRoom(size_t input);
 void deflateStripWithZlib(const PngStripJob& job, PngStripResult& result);
 void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result);
 
-// Raw deflate of `size` bytes with every byte a literal (HuffmanOnlyDeflate.cpp)
-// into `out` (`room` bytes, pngStripRoom's), ended as a strip ends: the
-// stream's end when `last`, else a sync flush. The length, 0 when it failed.
-size_t huffmanOnlyDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last);
-// The same with zlib at `level` and `strategy` (Z_FILTERED: libpng's way).
-size_t zlibStripDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last, int level,
-                        int strategy);
+// Raw deflate of `size` bytes with every byte a literal unless a long match
+// is found at one look (LongMatchDeflate.cpp), into `out` (`room` bytes,
+// pngStripRoom's), ended as a strip ends: the stream's end when `last`, else
+// as a sync flush ends. The length, 0 when it did not fit.
+size_t longMatchDeflate(const uint8_t* data, size_t size, uint8_t* out, size_t room, bool last);
 
 // zlib's raw deflate of `size` bytes at once; SIZE_MAX when zlib fails.
 size_t zlibCompressedSize(const uint8_t* data, size_t size, int level, int windowBits, int strategy);

@@ -188,14 +188,14 @@ private slots:
         QTest::newRow("very wide") << screenLike(20000, 9) << 0 << 2 << libdeflate;
         QTest::newRow("very tall") << screenLike(3, 40000) << 0 << 2 << libdeflate;
         QTest::newRow("flat colour") << flat(3840, 2160) << 0 << 2 << libdeflate;
-        // Noisy strips, which go to zlib, between and after libdeflate's.
+        // Noisy strips, coded with long matches only, between and after libdeflate's.
         QTest::newRow("noisy photograph") << photoLike(640, 480) << 4 << 2 << libdeflate;
         QTest::newRow("screen above a noisy photograph")
             << stacked(screenLike(640, 240), photoLike(640, 240)) << 4 << 2 << libdeflate;
         QTest::newRow("noisy photograph above a screen")
             << stacked(photoLike(640, 240), screenLike(640, 240)) << 4 << 2 << libdeflate;
-        // Grain, whose strips are coded without matches (and end as strips
-        // do without the walker): alone, first, last and between screen strips.
+        // Grain, whose strips are coded with long matches only (and end as
+        // strips do without the walker): alone, first, last and between screen strips.
         QTest::newRow("grain, one strip") << ScenePictures::grainy(640, 480) << 1 << 1 << libdeflate;
         QTest::newRow("grain, four strips") << ScenePictures::grainy(640, 480) << 4 << 2 << libdeflate;
         QTest::newRow("screen above grain")
@@ -320,7 +320,7 @@ private slots:
 
     // On grain (a photograph's noise, a 3D scene's textures) the file is no
     // larger than libpng's at all: its short matches cost there what they
-    // save, and the strips coded without them come out smaller. Split as on
+    // save, and the strips coded with long matches only come out smaller. Split as on
     // two cores and as on one.
     void grainNoLargerThanLibpng_data() {
         QTest::addColumn<QImage>("image");
