@@ -545,7 +545,7 @@ void printPressSummary(const std::map<std::string, std::vector<double>>& turns) 
     const auto worst = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
     bool header = false;
     for (const std::string size : {"3840x2160", "3200x1080"})
-        for (const std::string which : {"now", "before"})
+        for (const std::string which : {"now", "before", "busy"})
             for (const std::string presses : {"1", "5", "10"}) {
                 const std::string tag = which + "." + presses + "." + size;
                 const std::vector<double> medians = all("burst.grab.median." + tag);

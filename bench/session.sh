@@ -119,6 +119,26 @@ for _ in $(seq "$runs"); do
     done
   done
 done
+# The same bursts while another program keeps one core busy at the ordinary
+# priority, as a game that takes a whole core does (4K only).
+if [ "$tag" = 3840x2160 ]; then
+  echo "=== $tag: presses to an idle program with one core kept busy by another program"
+  for _ in $(seq "$runs"); do
+    for presses in 5 10; do
+      rm -f "$work/shots/"*
+      start_fotomaru 0
+      (while :; do :; done) &
+      busy=$!
+      pids+=("$busy")
+      sleep "${FOTOMARU_BENCH_IDLE_SECONDS:-3}"
+      "$build/bench/burst_probe" --dir "$work/shots" --pid "$fotomaru" --presses "$presses" --gap 120 \
+        --tag "busy.$presses.$tag" || echo "burst busy: failed"
+      kill -TERM "$busy" 2>/dev/null || true
+      wait "$busy" 2>/dev/null || true
+      stop_fotomaru
+    done
+  done
+fi
 
 # The last files of each command, for a look (scripts/bench.sh keeps them in bench-results/).
 if [ -n "${FOTOMARU_BENCH_OUT:-}" ]; then

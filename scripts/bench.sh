@@ -3,7 +3,8 @@
 # (a 3840x2160 screen, then the two-monitor 3200x1080 desktop): the hotkey on
 # a landscape desktop (PNG and JPEG) and on grainy, game and text desktops
 # (PNG), presses to an idle program (1, 5 and 10) with the longest wait of a
-# drawing window standing for a game, then the PNG and JPEG encoders in
+# drawing window standing for a game (at 4K also with one core kept busy by
+# another program, as by a game that takes a whole core), then the PNG and JPEG encoders in
 # memory on the same pictures. Prints a summary with medians, worst turns and
 # ratios. Installs what it needs and builds first.
 # Usage: scripts/bench.sh [RUNS]      (RUNS: turns of each measurement, default 7)
