@@ -100,7 +100,7 @@ void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result) 
     const size_t room = job.capacity - used - DeflateBlockWalker::kSyncFlushRoom;
     const CodingChoice choice =
         chooseCoding(filtered.get(), input, size_t(image.width()) * 3 + 1, compressor.get(),
-                     job.quickerOnPhotographs && job.deflaterLevel > kQuickLevel);
+                     job.mayTakeQuickerLevel && job.deflaterLevel > kQuickLevel);
     const StripCoding coding = choice.coding;
     if (coding == StripCoding::Libdeflate && choice.quickLevelWillDo) {
         compressor.reset(libdeflate_alloc_compressor(kQuickLevel));

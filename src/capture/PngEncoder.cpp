@@ -155,7 +155,7 @@ QByteArray writePng(const QImage& image, const PngEncodeOptions& options, PngDef
     common.headerWindowBits = zlib ? zlibWindowBits : 15;
     common.windowBits = zlib ? zlibWindowBits : 15;
     common.deflaterLevel = deflaterLevel >= 0 ? deflaterLevel : zlib ? options.level : libdeflateLevelFor(options.level);
-    common.quickerOnPhotographs = !zlib && deflaterLevel < 0;
+    common.mayTakeQuickerLevel = !zlib && deflaterLevel < 0;
     std::vector<PngStripResult> results(plan.size());
     runStrips(strips, threads, [&](int s) {
         const Strip& strip = plan[size_t(s)];

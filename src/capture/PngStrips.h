@@ -33,8 +33,8 @@ struct PngStripJob {
     int windowBits = 15;        // the window this strip's compressor searches
     int deflaterLevel = 7;      // the level given to the compressor
     // libdeflate only: the strip may take a quicker level where its sample
-    // says the rows are a photograph's (see LibdeflateStripDeflater.cpp).
-    bool quickerOnPhotographs = false;
+    // loses little that way, as a photograph's rows do (LibdeflateStripDeflater.cpp).
+    bool mayTakeQuickerLevel = false;
     int zlibStrategy = -1;      // zlib's strategy; -1: chosen on a sample of the strip
     uint8_t* out = nullptr;
     size_t capacity = 0;
