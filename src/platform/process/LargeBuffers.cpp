@@ -27,3 +27,19 @@ void prefaultBuffer(void* data, size_t bytes) {
         *byte = *byte;
     }
 }
+
+void readEveryPage(const void* data, size_t bytes) {
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const auto* bytesIn = static_cast<const volatile uint8_t*>(data);
+    uint8_t sink = 0;
+    for (size_t at = 0; at < bytes; at += page)
+        sink ^= bytesIn[at];
+    static_cast<void>(sink);
+}
+
+void writeEveryPage(void* data, size_t bytes) {
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    auto* bytesIn = static_cast<volatile uint8_t*>(data);
+    for (size_t at = 0; at < bytes; at += page)
+        bytesIn[at] = bytesIn[at];
+}

@@ -13,3 +13,12 @@ void returnLargeBuffersToTheSystem();
 // fault at a time as they are first written: for a 33 MB picture, a few times
 // faster. The buffer's contents stay as they are.
 void prefaultBuffer(void* data, size_t bytes);
+
+// One byte of every page read, or written (the contents stay as they are).
+// On a virtual machine whose host gives the guest memory lazily, a page the
+// kernel has mapped can still cost a fault in the host at its first read or
+// write (measured: 33 MB copied into mapped but unwritten memory 47-57 ms,
+// into memory written once 3 ms); done ahead, off the presses' path, that
+// cost is not paid by a press.
+void readEveryPage(const void* data, size_t bytes);
+void writeEveryPage(void* data, size_t bytes);

@@ -206,19 +206,27 @@ QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
     const size_t count = bytes / 4;
     if (taken.last) {
         // The next press needs this segment: the picture is copied out, into
-        // memory whose pages are made at once (faulting them one by one would
-        // cost more than the copy).
-        QImage copy(size, QImage::Format_RGB32);
+        // the spare made ready since the press before, else into memory whose
+        // pages are made at once (faulting them one by one would cost more
+        // than the copy).
+        QImage copy = spare_.take(size);
+        const bool fresh = copy.isNull();
+        if (fresh)
+            copy = QImage(size, QImage::Format_RGB32);
         if (copy.isNull()) {
             pool_->giveBack(std::move(segment));
             throw FotomaruError(QStringLiteral("画面を取得できません (メモリが足りません)"));
         }
-        opaqueCopy(from, reinterpret_cast<uint32_t*>(copy.bits()), count, true);
+        opaqueCopy(from, reinterpret_cast<uint32_t*>(copy.bits()), count, fresh);
         pool_->giveBack(std::move(segment));
         lastCopied_ = true;
+        spare_.prepare(size);  // a burst's next press copies too
         return copy;
     }
     opaqueCopy(from, reinterpret_cast<uint32_t*>(segment->data()), count, false);
+    // This picture holds a segment: if another press comes before it is
+    // written, that one's picture is copied out.
+    spare_.prepare(size);
     return pool_->imageOver(std::move(segment), size, stride, QImage::Format_RGB32);
 }
 

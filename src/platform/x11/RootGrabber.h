@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/x11/ShmSegmentPool.h"
+#include "platform/x11/SparePictureBuffer.h"
 #include "platform/x11/X11Display.h"
 #include "platform/x11/XPixelLayout.h"
 
@@ -22,8 +23,9 @@
 // desktop is made): the image holds the segment while any copy of it lives,
 // and the next grab draws into another segment, so an earlier snapshot never
 // changes. When no other segment is free, the picture is copied out instead,
-// so that the next press still finds one ready. A part is always copied out,
-// and its segment is free again at once.
+// so that the next press still finds one ready, into memory made ready after
+// the press before (see SparePictureBuffer). A part is always copied out, and
+// its segment is free again at once.
 class RootGrabber {
 public:
     explicit RootGrabber(bool allowSharedMemory = true) : allowShm_(allowSharedMemory) {}
@@ -52,6 +54,8 @@ public:
     }
     // For tests: whether the last whole-root grab's picture was copied out of its segment.
     bool lastGrabCopied() const { return lastCopied_; }
+    // For tests: whether memory for the next copied picture is being made or ready.
+    bool spareHeld() const { return spare_.held(); }
 
 private:
     QImage grabArea(const std::optional<QRect>& area);
@@ -77,4 +81,5 @@ private:
     bool lastShared_ = false;
     bool lastCopied_ = false;
     XPixelLayout layout_;
+    SparePictureBuffer spare_;
 };

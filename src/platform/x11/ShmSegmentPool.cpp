@@ -55,6 +55,10 @@ void ShmSegmentPool::makeSegments() {
             prefaultBuffer(segment->data(), bytes);
             if (warm)
                 warm(*segment);
+            // Read once here, off the presses' path: on a virtual machine the
+            // first read of each page cost the copy of the first copied
+            // picture 40-60 ms, the populated mapping above notwithstanding.
+            readEveryPage(segment->data(), bytes);
         }
         lock.lock();
         const bool current = bytes == bytes_;

@@ -225,8 +225,9 @@ private slots:
 
     // The segments are made and warmed before the first press. A burst finds
     // them: the first picture stays in its segment, every later one while it
-    // is held is copied out of the last free segment, which is ready again
-    // for the next press; no segment is made in a press's path.
+    // is held is copied out of the last free segment (into memory made ready
+    // since the press before), which is ready again for the next press; no
+    // segment is made in a press's path.
     void burstUsesSegmentsMadeAhead_data() {
         QTest::addColumn<int>("presses");
         QTest::newRow("two") << 2;
@@ -252,6 +253,8 @@ private slots:
             colours.push_back(colour.rgb());
             QVERIFY(contains(ready, grabber.segmentId()));
             QCOMPARE(grabber.lastGrabCopied(), i > 0);
+            // Memory for the next press's copy is being made or ready.
+            QVERIFY(grabber.spareHeld());
             // The segment of a copied picture is free for the next press at once.
             if (i > 0)
                 QVERIFY(contains(grabber.freeSegmentIds(), grabber.segmentId()));

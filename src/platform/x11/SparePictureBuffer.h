@@ -1,0 +1,49 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A picture's memory made ready in the background for the next press whose
+// picture is copied out of the last free segment (see RootGrabber). Memory
+// new to the process costs more to write the first time than the copy itself
+// (pages to clear and map, and on a virtual machine the host's own fault at
+// each page's first write: there 33 MB copied into new memory took 50-130 ms,
+// into memory written before 3 ms), and the copy runs on the press's own
+// thread, where the next press of a burst waits for it. A spare is kept a few
+// seconds and then let go, so an idle program holds no more memory than
+// before.
+class SparePictureBuffer {
+public:
+    // How long a spare nobody took is kept.
+    static constexpr std::chrono::milliseconds kKeep{3000};
+
+    SparePictureBuffer() = default;
+    ~SparePictureBuffer();
+    SparePictureBuffer(const SparePictureBuffer&) = delete;
+    SparePictureBuffer& operator=(const SparePictureBuffer&) = delete;
+
+    // Starts making a spare of this size (Format_RGB32, every page written
+    // once), unless one is being made or ready.
+    void prepare(QSize size);
+    // The spare, when there is one of this size (one being made is waited
+    // for: it is ready sooner than new memory would be); else a null image.
+    QImage take(QSize size);
+
+    // For tests: whether a spare is being made or ready.
+    bool held() const;
+
+private:
+    void make(QSize size);
+
+    enum class State { None, Making, Ready, Taken };
+    std::thread worker_;  // used by the owner's thread only
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_ = State::None;  // under mutex_, as all below
+    QImage ready_;
+    bool stopping_ = false;
+};
