@@ -30,16 +30,16 @@ void prefaultBuffer(void* data, size_t bytes) {
 
 void readEveryPage(const void* data, size_t bytes) {
     const auto page = size_t(sysconf(_SC_PAGESIZE));
-    const auto* bytesIn = static_cast<const volatile uint8_t*>(data);
+    const auto* memory = static_cast<const volatile uint8_t*>(data);
     uint8_t sink = 0;
     for (size_t at = 0; at < bytes; at += page)
-        sink ^= bytesIn[at];
+        sink ^= memory[at];
     static_cast<void>(sink);
 }
 
 void writeEveryPage(void* data, size_t bytes) {
     const auto page = size_t(sysconf(_SC_PAGESIZE));
-    auto* bytesIn = static_cast<volatile uint8_t*>(data);
+    auto* memory = static_cast<volatile uint8_t*>(data);
     for (size_t at = 0; at < bytes; at += page)
-        bytesIn[at] = bytesIn[at];
+        memory[at] = memory[at];
 }
