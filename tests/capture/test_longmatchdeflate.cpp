@@ -3,6 +3,7 @@
 // last ends as a sync flush does (so the next one's bytes continue the
 // stream), it never writes past its room, and its Huffman codes are
 // complete and no longer than deflate allows.
+#include "capture/GrainUnderWindows.h"
 #include "capture/HuffmanCode.h"
 #include "capture/PngStrips.h"
 #include "capture/LandscapePicture.h"
@@ -10,7 +11,6 @@
 #include "capture/PngFilteredRows.h"
 
 #include <QByteArray>
-#include <QPainter>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -22,6 +22,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using ScenePictures::grainUnderWindows;
 
 Bytes randomBytes(size_t n, quint32 seed) {
     QRandomGenerator rng(seed);
@@ -47,15 +48,6 @@ Bytes filteredRows(const QImage& image) {
     Bytes b(size);
     PngFilteredRows(image).filterRows(0, image.height(), b.data());
     return b;
-}
-
-// Terminals over a grainy photograph: grain and text in each row.
-QImage grainUnderWindows(int w, int h) {
-    QImage img = ScenePictures::grainy(w, h);
-    QPainter p(&img);
-    p.drawImage(QPoint(w / 16, h / 12), ScenePictures::text(w / 4, h * 2 / 3));
-    p.drawImage(QPoint(w / 2, h / 8), ScenePictures::text(w / 5, h / 3));
-    return img;
 }
 
 Bytes concat(std::initializer_list<Bytes> parts) {

@@ -4,6 +4,7 @@
 // row filters, and no larger than libpng's own file.
 #include "platform/FotomaruError.h"
 #include "capture/ImageDecode.h"
+#include "capture/GrainUnderWindows.h"
 #include "capture/ImageEncoders.h"
 #include "capture/LandscapePicture.h"
 #include "capture/LibpngReference.h"
@@ -12,7 +13,6 @@
 #include "capture/ScenePictures.h"
 #include "capture/TestPictures.h"
 
-#include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -27,6 +27,7 @@
 
 namespace {
 
+using ScenePictures::grainUnderWindows;
 using TestPictures::noise;
 using TestPictures::photoLike;
 using TestPictures::screenLike;
@@ -97,16 +98,6 @@ QImage stacked(const QImage& top, const QImage& bottom) {
     for (int y = 0; y < img.height(); ++y)
         std::memcpy(img.scanLine(y), y < top.height() ? top.constScanLine(y) : bottom.constScanLine(y - top.height()),
                     size_t(img.bytesPerLine()));
-    return img;
-}
-
-// Grain with windows of text over part of each row, as terminals over a
-// photograph: rows where neither libdeflate's matches nor bare literals suit.
-QImage grainUnderWindows(int w, int h) {
-    QImage img = ScenePictures::grainy(w, h);
-    QPainter p(&img);
-    p.drawImage(QPoint(w / 16, h / 12), ScenePictures::text(w / 4, h * 2 / 3));
-    p.drawImage(QPoint(w / 2, h / 8), ScenePictures::text(w / 5, h / 3));
     return img;
 }
 
