@@ -41,30 +41,28 @@ void runStrips(int strips, int threads, DoStrip doStrip, const YieldToPresses& y
             doStrip(k);
         }
     };
-    const int wanted = std::min(threads, strips);
-    if (!yieldNow) {
+    // Up to `count` threads running `work`, fewer when the system refuses more.
+    const auto startHelpers = [&](int count, bool mayYield) {
         std::vector<std::thread> helpers;
-        for (int t = 1; t < wanted; ++t) {
+        for (int t = 0; t < count; ++t) {
             try {
-                helpers.emplace_back(work, false);
+                helpers.emplace_back(work, mayYield);
             } catch (const std::system_error&) {
                 break;
             }
         }
+        return helpers;
+    };
+    const int wanted = std::min(threads, strips);
+    if (!yieldNow) {
+        std::vector<std::thread> helpers = startHelpers(wanted - 1, false);
         work(false);
         for (std::thread& t : helpers)
             t.join();
         return;
     }
     while (next.load() < strips) {
-        std::vector<std::thread> helpers;
-        for (int t = 0; t < wanted; ++t) {
-            try {
-                helpers.emplace_back(work, true);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
+        std::vector<std::thread> helpers = startHelpers(wanted, true);
         if (helpers.empty())
             work(false);  // no thread to be had: this one does it all
         for (std::thread& t : helpers)
