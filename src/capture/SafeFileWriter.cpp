@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -75,10 +76,15 @@ public:
         return fd_ >= 0;
     }
     bool writeAll(const QByteArray& bytes) {
+        // A piece at a time: while the kernel copies one write into the page
+        // cache it gives its processor up only between large pieces, and a
+        // 4K picture's file in one write kept a waking game (and the X
+        // server) waiting 6-9 ms for it; between small writes it is given up.
+        constexpr qsizetype kPieceBytes = 64 * 1024;
         const char* p = bytes.constData();
         qsizetype left = bytes.size();
         while (left > 0) {
-            const ssize_t n = ::write(fd_, p, size_t(left));
+            const ssize_t n = ::write(fd_, p, size_t(std::min(left, kPieceBytes)));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {

@@ -57,6 +57,17 @@ private slots:
         }
     }
 
+    // A 4K picture's file is written in many pieces: every byte arrives, in order.
+    void largeFileArrivesWhole() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(kName);
+        QByteArray bytes(5 * 1024 * 1024 + 12345, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 2654435761u) >> 13);
+        writeFileSafely(path, bytes);
+        QCOMPARE(TestSupport::readFile(path), bytes);
+    }
+
     // A name that is taken, by whatever kind of entry, is never replaced: the
     // image gets the next free "_2", "_3"... before its extension.
     void takenNameIsNeverReplaced_data() {
@@ -127,17 +138,21 @@ private slots:
     void failures_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("folder vanished") << "vanished" << QStringLiteral("見つかりません");
-        QTest::newRow("folder is a file") << "file" << QStringLiteral("見つかりません");
-        QTest::newRow("disk limit reached") << "limit" << QStringLiteral("大きすぎます");
+        QTest::addColumn<int>("size");
+        QTest::newRow("folder vanished") << "vanished" << QStringLiteral("見つかりません") << 20000;
+        QTest::newRow("folder is a file") << "file" << QStringLiteral("見つかりません") << 20000;
+        QTest::newRow("disk limit reached") << "limit" << QStringLiteral("大きすぎます") << 20000;
+        // The first pieces of a larger file were written before the limit.
+        QTest::newRow("disk limit reached later") << "limit" << QStringLiteral("大きすぎます") << 600000;
     }
     void failures() {
         QFETCH(QString, how);
         QFETCH(QString, reason);
+        QFETCH(int, size);
         QTemporaryDir root;
         QString folder = root.filePath(QStringLiteral("images"));
         QVERIFY(QDir().mkpath(folder));
-        const QByteArray bytes(20000, 'x');
+        const QByteArray bytes(size, 'x');
         QString expectLeft;  // what the folder holds afterwards
         if (how == "vanished") {
             QVERIFY(QDir(folder).removeRecursively());
@@ -156,7 +171,7 @@ private slots:
             rlimit saved{};
             getrlimit(RLIMIT_FSIZE, &saved);
             rlimit small = saved;
-            small.rlim_cur = 1000;
+            small.rlim_cur = rlim_t(size / 2);
             auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
             error = writeError(path, bytes);
