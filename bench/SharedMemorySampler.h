@@ -12,6 +12,9 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace Stats {
 
 // kB of SysV shared memory mapped by `pid` and not in its RSS (Size - Rss of
@@ -47,10 +50,14 @@ inline long untouchedSharedKb(const QByteArray& pid) {
 // Polls untouchedSharedKb every `everyMs` on a thread of its own and keeps the
 // most seen. Reading smaps walks the program's page tables: at every 10 ms it
 // made a 4K JPEG capture about 20 ms slower, so timed turns go without it.
+// The thread runs at the lowest priority: a walk takes several milliseconds
+// of processor time, which at the ordinary priority it took from the X
+// server and the drawing window it is measuring beside.
 class SharedMemorySampler {
 public:
     explicit SharedMemorySampler(QByteArray pid, int everyMs) : pid_(std::move(pid)) {
         thread_ = std::thread([this, everyMs] {
+            setpriority(PRIO_PROCESS, id_t(gettid()), 19);
             while (!stop_) {
                 most_ = std::max<long>(most_, untouchedSharedKb(pid_));
                 std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
