@@ -28,6 +28,11 @@
 // from the first press until the last picture is written (the grabs, the
 // program's own work on the server, the encoding and writing).
 //
+// With --presses 0 the window only draws, for --quiet milliseconds, beside
+// the program left alone: the longest wait the machine itself gives it in a
+// time as long as a burst's (on a virtual machine a processor that has
+// halted can take more than a frame to be run again).
+//
 // Prints one line per press and "FIGURE burst.<what>.<tag> value" lines.
 #include "Args.h"
 #include "SharedMemorySampler.h"
@@ -137,7 +142,7 @@ int main(int argc, char** argv) {
     // Seldom: a spare segment lives for the hundreds of milliseconds a 4K PNG
     // takes, and the sampling should not slow the burst it watches.
     std::optional<Stats::SharedMemorySampler> shared;
-    if (!pid.isEmpty())
+    if (!pid.isEmpty() && presses > 0)
         shared.emplace(pid, 50);
     const int before = picturesIn(dir);
     std::vector<Step> steps(1);
@@ -157,8 +162,11 @@ int main(int argc, char** argv) {
             pressMs.push_back(Stats::nowMs());
             press();
         }
-        // Every picture grabbed has been written once all are in the folder.
-        if (int(pressMs.size()) == presses && s.doneMs - lastCount > 50) {
+        if (presses == 0) {
+            if (s.doneMs >= start)
+                break;
+        } else if (int(pressMs.size()) == presses && s.doneMs - lastCount > 50) {
+            // Every picture grabbed has been written once all are in the folder.
             lastCount = s.doneMs;
             if (picturesIn(dir) - before >= presses)
                 break;
@@ -174,11 +182,12 @@ int main(int argc, char** argv) {
     // press and from it to the last picture written, and how many waits
     // during it were longer than a 60 Hz frame.
     double stallBefore = 0, stallDuring = 0;
-    int framesMissed = 0;
+    int framesMissed = 0, framesMissedBefore = 0;
     for (size_t i = 2; i < steps.size(); ++i) {
         const double wait = steps[i].doneMs - steps[i - 1].doneMs;
-        if (steps[i].doneMs <= pressMs.front()) {
+        if (pressMs.empty() || steps[i].doneMs <= pressMs.front()) {
             stallBefore = std::max(stallBefore, wait);
+            framesMissedBefore += wait > kFrameMs ? 1 : 0;
         } else {
             stallDuring = std::max(stallDuring, wait);
             framesMissed += wait > kFrameMs ? 1 : 0;
@@ -186,9 +195,17 @@ int main(int argc, char** argv) {
     }
     // Shared memory the server filled but the program has not read (a spare
     // grab segment) added to the RSS peak: an upper bound of what it held.
-    const long peakKb = pid.isEmpty() ? -1 : Stats::statusKb("VmHWM", pid) + shared->stop();
+    const long peakKb = shared ? Stats::statusKb("VmHWM", pid) + shared->stop() : -1;
     xcb_key_symbols_free(symbols);
     xcb_disconnect(c);
+    if (presses == 0) {
+        std::printf("drawing window alone beside the idle program %s: longest wait %.1f ms in %.0f s (%d waits "
+                    "longer than a 60 Hz frame)\n",
+                    tag.c_str(), stallBefore, quietMs / 1000, framesMissedBefore);
+        Stats::figure("burst.stall.alone." + tag, stallBefore);
+        Stats::figure("burst.frames-missed.alone." + tag, framesMissedBefore);
+        return 0;
+    }
 
     // The newest files are this burst's, in press order by name.
     QStringList files = QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);

@@ -57,6 +57,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -566,6 +567,16 @@ void printPressSummary(const std::map<std::string, std::vector<double>>& turns) 
                 if (const std::vector<double> idle = all("burst.idlemb." + tag); !idle.empty())
                     std::printf("  %-24s idle before the presses: %.1f MB resident (median)\n", "", median(idle));
             }
+    for (const std::string size : {"3840x2160", "3200x1080"}) {
+        const std::vector<double> alone = all("burst.stall.alone." + size);
+        if (alone.empty())
+            continue;
+        const std::vector<double> missed = all("burst.frames-missed.alone." + size);
+        std::printf("  %-24s %6zu   the drawing window alone beside the idle program, 6 s a turn: longest wait "
+                    "%.1f (%.1f) ms, %.0f waits over a frame in all\n",
+                    (size + " machine alone").c_str(), alone.size(), median(alone), worst(alone),
+                    std::accumulate(missed.begin(), missed.end(), 0.0));
+    }
     if (header)
         std::printf("  (wait during: median (worst) of the turns' longest waits)\n\n");
 }

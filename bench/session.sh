@@ -108,6 +108,13 @@ if [ -n "${FOTOMARU_BENCH_BEFORE_EXE:-}" ]; then
   builds+=(before)
 fi
 for _ in $(seq "$runs"); do
+  # The machine's own share: the drawing window alone beside the program
+  # left idle, for about as long as a burst of ten and its saves take.
+  start_fotomaru 0
+  sleep "${FOTOMARU_BENCH_IDLE_SECONDS:-3}"
+  "$build/bench/burst_probe" --dir "$work/shots" --presses 0 --quiet 6000 --tag "$tag" ||
+    echo "drawing window alone: failed"
+  stop_fotomaru
   for presses in 1 5 10; do
     for which in "${builds[@]}"; do
       rm -f "$work/shots/"*
