@@ -109,6 +109,7 @@ int SaveQueue::addsWaitingForRoom() const {
 
 void SaveQueue::work() {
     ThreadPriority::lowerThisThread(kNiceStep);
+    ThreadPriority::takeLongTurns();
     for (;;) {
         Job job;
         {

@@ -46,7 +46,10 @@ void runStrips(int strips, int threads, DoStrip doStrip, const YieldToPresses& y
         std::vector<std::thread> helpers;
         for (int t = 0; t < count; ++t) {
             try {
-                helpers.emplace_back(work, mayYield);
+                helpers.emplace_back([&work, mayYield] {
+                    ThreadPriority::takeLongTurns();  // background work: a waking game comes first
+                    work(mayYield);
+                });
             } catch (const std::system_error&) {
                 break;
             }

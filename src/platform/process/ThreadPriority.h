@@ -18,4 +18,12 @@ void lowerThisThread(int step);
 // put there. False when the system refused.
 bool lowerThisThreadToTheLeast();
 
+// Asks for long turns on a processor for the calling thread of background
+// work, keeping its policy and nice level. The scheduler of recent kernels
+// (6.12 on) lets a waking thread whose turn is shorter (the ordinary turn of
+// a game's, of the X server's) take the processor at once; with equal turns
+// it waited until the running one's turn was over, up to a timer tick (4 ms)
+// each time it woke. Elsewhere, or when refused, nothing changes.
+void takeLongTurns();
+
 }  // namespace ThreadPriority

@@ -46,6 +46,7 @@ void SparePictureBuffer::prepare(QSize size) {
 
 void SparePictureBuffer::make(QSize size) {
     ThreadPriority::lowerThisThread(kNiceStep);
+    ThreadPriority::takeLongTurns();
     QImage image(size, QImage::Format_RGB32);
     if (!image.isNull())
         prefaultAndWrite(image.bits(), size_t(image.sizeInBytes()));
