@@ -8,6 +8,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 using namespace WaylandTest;
 
 namespace {
@@ -75,12 +77,19 @@ private slots:
                                   QStringLiteral("H=200")});
         QVERIFY(fotomaru.waitUntilListening());
         QTest::qWait(1000);
+        // The rectangle lies in the program's own window, which sway tiles over
+        // the whole output and which lists the new picture once it is saved:
+        // the screen at the capture is the one before the command, or, at the
+        // latest, the one after.
+        const QRect part(100, 50, 320, 200);
+        const QImage before = grim(part);
         QCOMPARE(runFotomaru({QStringLiteral("--capture"), QStringLiteral("rectangle")}).exitCode, 0);
         const QString saved = fotomaru.waitForImage(kRectangleLabel);
         QVERIFY2(!saved.isEmpty(), "no picture was saved");
         const QImage picture(saved);
-        QCOMPARE(picture.size(), QSize(320, 200));
-        QVERIFY(differingShare(picture, grim(QRect(100, 50, 320, 200))) <= 0.02);
+        QCOMPARE(picture.size(), part.size());
+        const double differing = std::min(differingShare(picture, before), differingShare(picture, grim(part)));
+        QVERIFY2(differing <= 0.02, qPrintable(QStringLiteral("%1 of the pixels differ from grim's").arg(differing)));
     }
 
     // The region picker on XWayland: it takes the keyboard (Escape ends it
