@@ -20,12 +20,30 @@
 #include <memory>
 #include <vector>
 
-namespace {
+void PngStripScratch::CompressorFree::operator()(libdeflate_compressor* c) const {
+    libdeflate_free_compressor(c);
+}
 
-struct CompressorFree {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+uint8_t* PngStripScratch::filteredRows(size_t bytes) {
+    if (bytes > filteredBytes_) {
+        bytes = std::max(bytes, largestStrip);
+        filtered_.reset();
+        filtered_.reset(new uint8_t[bytes]);
+        filteredBytes_ = bytes;
+        // A new mapping of megabytes: its pages made in one call, not faulted one by one.
+        prefaultBuffer(filtered_.get(), bytes);
+    }
+    return filtered_.get();
+}
+
+libdeflate_compressor* PngStripScratch::compressorAt(int level) {
+    Compressor& c = compressors_[std::clamp(level, 0, 12)];
+    if (!c)
+        c.reset(libdeflate_alloc_compressor(level));
+    return c.get();
+}
+
+namespace {
 
 // How a strip is coded, chosen on a sample of its rows (a few runs of two
 // rows spread over it, so that the matches with the row above are in it):
@@ -47,19 +65,21 @@ struct CodingChoice {
 };
 
 CodingChoice chooseCoding(const uint8_t* filtered, size_t input, size_t rowSize, libdeflate_compressor* compressor,
-                          bool mayTakeQuickLevel) {
+                          bool mayTakeQuickLevel, PngStripScratch& scratch) {
     constexpr size_t kRuns = 3, kRowsPerRun = 2;
     const size_t run = std::min(input, rowSize * kRowsPerRun);
-    std::vector<uint8_t> sample;
+    std::vector<uint8_t>& sample = scratch.sample;
+    sample.clear();
     sample.reserve(run * kRuns);
     for (size_t k = 0; k < kRuns && sample.size() < input; ++k) {
         const size_t rows = input / rowSize, at = rows > kRowsPerRun ? (rows - kRowsPerRun) * (2 * k + 1) / (2 * kRuns) : 0;
         sample.insert(sample.end(), filtered + at * rowSize, filtered + at * rowSize + run);
     }
     const size_t room = pngStripRoom(sample.size());
-    std::unique_ptr<uint8_t[]> out(new uint8_t[room]);
-    const size_t withShortMatches = libdeflate_deflate_compress(compressor, sample.data(), sample.size(), out.get(), room);
-    const size_t longMatches = longMatchDeflate(sample.data(), sample.size(), out.get(), room, true);
+    scratch.sampleOut.resize(std::max(scratch.sampleOut.size(), room));
+    uint8_t* out = scratch.sampleOut.data();
+    const size_t withShortMatches = libdeflate_deflate_compress(compressor, sample.data(), sample.size(), out, room);
+    const size_t longMatches = longMatchDeflate(sample.data(), sample.size(), out, room, true);
     CodingChoice choice;
     if (withShortMatches == 0 || longMatches == 0)
         return choice;
@@ -68,9 +88,8 @@ CodingChoice chooseCoding(const uint8_t* filtered, size_t input, size_t rowSize,
         return choice;
     }
     if (mayTakeQuickLevel) {
-        const Compressor quick(libdeflate_alloc_compressor(kQuickLevel));
-        const size_t quickly =
-            quick ? libdeflate_deflate_compress(quick.get(), sample.data(), sample.size(), out.get(), room) : 0;
+        libdeflate_compressor* quick = scratch.compressorAt(kQuickLevel);
+        const size_t quickly = quick ? libdeflate_deflate_compress(quick, sample.data(), sample.size(), out, room) : 0;
         choice.quickLevelWillDo = quickly > 0 && quickly * 1000 <= withShortMatches * 1015;
     }
     return choice;
@@ -81,12 +100,12 @@ CodingChoice chooseCoding(const uint8_t* filtered, size_t input, size_t rowSize,
 void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result) {
     const QImage& image = *job.image;
     const size_t input = pngFilteredSize(image, job.firstRow, job.endRow);
-    std::unique_ptr<uint8_t[]> filtered(new uint8_t[input]);
-    // A new mapping of megabytes: its pages made in one call, not faulted one by one.
-    prefaultBuffer(filtered.get(), input);
-    PngFilteredRows(image).filterRows(job.firstRow, job.endRow, filtered.get());
+    PngStripScratch ownScratch;
+    PngStripScratch& scratch = job.scratch ? *job.scratch : ownScratch;
+    uint8_t* filtered = scratch.filteredRows(input);
+    PngFilteredRows(image).filterRows(job.firstRow, job.endRow, filtered);
 
-    Compressor compressor(libdeflate_alloc_compressor(job.deflaterLevel));
+    libdeflate_compressor* compressor = scratch.compressorAt(job.deflaterLevel);
     if (!compressor) {
         result.error = "libdeflate could not start";
         return;
@@ -98,20 +117,19 @@ void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result) 
     }
     uint8_t* stream = job.out + used;
     const size_t room = job.capacity - used - DeflateBlockWalker::kSyncFlushRoom;
-    const CodingChoice choice =
-        chooseCoding(filtered.get(), input, size_t(image.width()) * 3 + 1, compressor.get(),
-                     job.mayTakeQuickerLevel && job.deflaterLevel > kQuickLevel);
+    const CodingChoice choice = chooseCoding(filtered, input, size_t(image.width()) * 3 + 1, compressor,
+                                             job.mayTakeQuickerLevel && job.deflaterLevel > kQuickLevel, scratch);
     const StripCoding coding = choice.coding;
     if (coding == StripCoding::Libdeflate && choice.quickLevelWillDo) {
-        compressor.reset(libdeflate_alloc_compressor(kQuickLevel));
+        compressor = scratch.compressorAt(kQuickLevel);
         if (!compressor) {
             result.error = "libdeflate could not start";
             return;
         }
     }
     const size_t length = coding == StripCoding::LongMatches
-                              ? longMatchDeflate(filtered.get(), input, stream, room, job.last)
-                              : libdeflate_deflate_compress(compressor.get(), filtered.get(), input, stream, room);
+                              ? longMatchDeflate(filtered, input, stream, room, job.last)
+                              : libdeflate_deflate_compress(compressor, filtered, input, stream, room);
     if (length == 0) {
         result.error = coding == StripCoding::Libdeflate ? "libdeflate failed" : "the strip did not fit its room";
         return;
@@ -125,7 +143,7 @@ void deflateStripWithLibdeflate(const PngStripJob& job, PngStripResult& result) 
         }
     }
     result.length = used + ended;
-    result.adler = libdeflate_adler32(1, filtered.get(), input);
+    result.adler = libdeflate_adler32(1, filtered, input);
     result.crc = libdeflate_crc32(libdeflate_crc32(0, "IDAT", 4), job.out, result.length);
     result.error = nullptr;
 }

@@ -157,9 +157,16 @@ QByteArray writePng(const QImage& image, const PngEncodeOptions& options, PngDef
     common.deflaterLevel = deflaterLevel >= 0 ? deflaterLevel : zlib ? options.level : libdeflateLevelFor(options.level);
     common.mayTakeQuickerLevel = !zlib && deflaterLevel < 0;
     std::vector<PngStripResult> results(plan.size());
-    runStrips(strips, threads, [&](int s) {
+    std::vector<PngStripScratch> scratch(size_t(std::max(1, threads)));
+    size_t largestStrip = 0;
+    for (const Strip& strip : plan)
+        largestStrip = std::max(largestStrip, strip.input);
+    for (PngStripScratch& s : scratch)
+        s.largestStrip = largestStrip;
+    runStrips(strips, threads, [&](int s, int slot) {
         const Strip& strip = plan[size_t(s)];
         PngStripJob job = common;
+        job.scratch = &scratch[size_t(slot)];
         job.firstRow = strip.firstRow;
         job.endRow = strip.endRow;
         job.first = s == 0;

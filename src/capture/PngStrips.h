@@ -8,6 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+struct libdeflate_compressor;
 
 enum class PngDeflater {
     // zlib, each strip primed with the window before it and ended by a sync
@@ -19,6 +23,34 @@ enum class PngDeflater {
     // more than they save, a strip is coded with long matches only instead,
     // when a sample of it says so (longMatchDeflate): smaller and faster there.
     Libdeflate,
+};
+
+// What a thread keeps from one strip to the next of the same picture: the
+// buffer its rows are filtered into and its compressors. Memory new to the
+// process costs more to write the first time than the filtering itself (the
+// kernel clears and maps each page, and on a virtual machine the host backs
+// it as well), and a new buffer for each strip of a 4K picture made 25 MB of
+// it a capture; a thread's strips now share one. Let go with the picture's
+// encoding.
+struct PngStripScratch {
+    struct CompressorFree {
+        void operator()(libdeflate_compressor* c) const;
+    };
+    using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+    // A buffer of at least `bytes` (and of `largestStrip`, so that one
+    // buffer serves every strip), its pages made at once when new.
+    uint8_t* filteredRows(size_t bytes);
+    // A compressor at `level`, made once for each level asked for.
+    libdeflate_compressor* compressorAt(int level);
+
+    size_t largestStrip = 0;  // filtered bytes
+    std::vector<uint8_t> sample, sampleOut;
+
+private:
+    std::unique_ptr<uint8_t[]> filtered_;
+    size_t filteredBytes_ = 0;
+    Compressor compressors_[13];  // libdeflate's levels 0 to 12
 };
 
 // One strip's work: rows [firstRow, endRow) of the image, compressed into
@@ -36,6 +68,7 @@ struct PngStripJob {
     // loses little that way, as a photograph's rows do (LibdeflateStripDeflater.cpp).
     bool mayTakeQuickerLevel = false;
     int zlibStrategy = -1;      // zlib's strategy; -1: chosen on a sample of the strip
+    PngStripScratch* scratch = nullptr;  // libdeflate only: the thread's own, else the strip's
     uint8_t* out = nullptr;
     size_t capacity = 0;
 };

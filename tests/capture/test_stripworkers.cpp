@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -86,6 +88,42 @@ private slots:
             QVERIFY2(usual >= strips - pressesStopAfter - threads,
                      qPrintable(QStringLiteral("%1 of %2 strips at the usual priority").arg(usual).arg(strips)));
         }
+    }
+
+    // A strip told its thread's slot shares it with no strip running at the
+    // same time (a slot's buffers serve one strip at a time), whether the
+    // strips run on the caller and helpers or, while presses come, on
+    // threads started anew as the presses stop.
+    void slotsAreNeverShared_data() {
+        QTest::addColumn<int>("pressesStopAfter");  // -1: no question asked
+        QTest::newRow("caller and helpers") << -1;
+        QTest::newRow("presses stop half way") << 12;
+    }
+    void slotsAreNeverShared() {
+        QFETCH(int, pressesStopAfter);
+        constexpr int kStrips = 24, kThreads = 3;
+        std::atomic<int> begun{0};
+        std::atomic<bool> inUse[kThreads] = {};
+        std::atomic<int> shared{0}, outOfRange{0}, done{0};
+        const auto doStrip = [&](int, int slot) {
+            ++begun;
+            if (slot < 0 || slot >= kThreads) {
+                ++outOfRange;
+                return;
+            }
+            if (inUse[slot].exchange(true))
+                ++shared;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            inUse[slot] = false;
+            ++done;
+        };
+        if (pressesStopAfter < 0)
+            runStrips(kStrips, kThreads, doStrip);
+        else
+            runStrips(kStrips, kThreads, doStrip, [&] { return begun.load() < pressesStopAfter; });
+        QCOMPARE(outOfRange.load(), 0);
+        QCOMPARE(shared.load(), 0);
+        QCOMPARE(done.load(), kStrips);
     }
 
     // Without the question, the calling thread takes strips too and nothing moves class.
