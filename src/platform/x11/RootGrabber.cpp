@@ -156,6 +156,9 @@ void RootGrabber::prepareSegments(QSize root) {
         }
     };
     pool_->prepare(segmentBytes(root), warm);
+    // The memory a press copies its picture into when it finds only the last
+    // segment free, made ready before any press needs it.
+    spare_.prepare(root);
 }
 
 ShmSegmentPool::Taken RootGrabber::takeSegment(QSize root) {
@@ -224,9 +227,6 @@ QImage RootGrabber::grabInPlace(QSize root, const QRect& part) {
         return copy;
     }
     opaqueCopy(from, reinterpret_cast<uint32_t*>(segment->data()), count, false);
-    // This picture holds a segment: if another press comes before it is
-    // written, that one's picture is copied out.
-    spare_.prepare(size);
     return pool_->imageOver(std::move(segment), size, stride, QImage::Format_RGB32);
 }
 

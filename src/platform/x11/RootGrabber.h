@@ -23,8 +23,9 @@
 // desktop is made): the image holds the segment while any copy of it lives,
 // and the next grab draws into another segment, so an earlier snapshot never
 // changes. When no other segment is free, the picture is copied out instead,
-// so that the next press still finds one ready, into memory made ready after
-// the press before (see SparePictureBuffer). A part is always copied out, and
+// so that the next press still finds one ready, into memory made ready
+// beside the segments and again after each press that took it (see
+// SparePictureBuffer). A part is always copied out, and
 // its segment is free again at once.
 class RootGrabber {
 public:
@@ -54,8 +55,9 @@ public:
     }
     // For tests: whether the last whole-root grab's picture was copied out of its segment.
     bool lastGrabCopied() const { return lastCopied_; }
-    // For tests: whether memory for the next copied picture is being made or ready.
-    bool spareHeld() const { return spare_.held(); }
+    // For tests: the size of the memory made or being made for the next
+    // copied picture (empty when none).
+    QSize spareSize() const { return spare_.heldSize(); }
 
 private:
     QImage grabArea(const std::optional<QRect>& area);

@@ -28,15 +28,24 @@ SparePictureBuffer::~SparePictureBuffer() {
 
 void SparePictureBuffer::prepare(QSize size) {
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_ || state_ == State::Making || state_ == State::Ready)
+        std::unique_lock lock(mutex_);
+        if (stopping_)
             return;
+        if ((state_ == State::Making || state_ == State::Ready) && size_ == size)
+            return;
+        // One of another size (the screen changed) is let go once made.
+        changed_.wait(lock, [this] { return state_ != State::Making; });
+        if (state_ == State::Ready) {
+            state_ = State::LetGo;
+            changed_.notify_all();
+        }
     }
     // The last worker's spare was taken or let go: it ends at once.
     if (worker_.joinable())
         worker_.join();
     std::lock_guard lock(mutex_);
     state_ = State::Making;
+    size_ = size;
     try {
         worker_ = std::thread([this, size] { make(size); });
     } catch (const std::system_error&) {
@@ -59,10 +68,12 @@ void SparePictureBuffer::make(QSize size) {
     ready_ = std::move(image);
     state_ = State::Ready;
     changed_.notify_all();
-    changed_.wait_for(lock, kKeep, [this] { return stopping_ || state_ != State::Ready; });
+    changed_.wait(lock, [this] { return stopping_ || state_ != State::Ready; });
     QImage unused = std::move(ready_);
     ready_ = QImage();
-    state_ = State::None;
+    if (state_ != State::Taken)
+        state_ = State::None;
+    changed_.notify_all();
     lock.unlock();
     // `unused`, when nobody took it, goes back to the system here, outside the lock.
 }
@@ -82,4 +93,9 @@ QImage SparePictureBuffer::take(QSize size) {
 bool SparePictureBuffer::held() const {
     std::lock_guard lock(mutex_);
     return state_ == State::Making || state_ == State::Ready;
+}
+
+QSize SparePictureBuffer::heldSize() const {
+    std::lock_guard lock(mutex_);
+    return state_ == State::Making || state_ == State::Ready ? size_ : QSize();
 }

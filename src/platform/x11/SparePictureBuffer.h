@@ -2,7 +2,6 @@
 #include <QImage>
 #include <QSize>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -13,37 +12,40 @@
 // (pages to clear and map, and on a virtual machine the host's own fault at
 // each page's first write: there 33 MB copied into new memory took 50-130 ms,
 // into memory written before 3 ms), and the copy runs on the press's own
-// thread, where the next press of a burst waits for it. A spare is kept a few
-// seconds and then let go, so an idle program holds no more memory than
-// before.
+// thread, where the next press of a burst waits for it.
+//
+// The spare is kept until a press takes it: made again after each press that
+// took one, it would otherwise be made after every single press, and its
+// making (40-50 ms of a core for 33 MB on such a machine) would slow the
+// encoding of that press's own picture. An idle program holds one spare.
 class SparePictureBuffer {
 public:
-    // How long a spare nobody took is kept.
-    static constexpr std::chrono::milliseconds kKeep{3000};
-
     SparePictureBuffer() = default;
     ~SparePictureBuffer();
     SparePictureBuffer(const SparePictureBuffer&) = delete;
     SparePictureBuffer& operator=(const SparePictureBuffer&) = delete;
 
     // Starts making a spare of this size (Format_RGB32, every page written
-    // once), unless one is being made or ready.
+    // once), unless one of this size is being made or ready; one of another
+    // size is let go.
     void prepare(QSize size);
     // The spare, when there is one of this size (one being made is waited
     // for: it is ready sooner than new memory would be); else a null image.
     QImage take(QSize size);
 
-    // For tests: whether a spare is being made or ready.
+    // For tests: whether a spare is being made or ready, and of what size.
     bool held() const;
+    QSize heldSize() const;
 
 private:
     void make(QSize size);
 
-    enum class State { None, Making, Ready, Taken };
+    enum class State { None, Making, Ready, Taken, LetGo };
     std::thread worker_;  // used by the owner's thread only
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::None;  // under mutex_, as all below
+    QSize size_;
     QImage ready_;
     bool stopping_ = false;
 };

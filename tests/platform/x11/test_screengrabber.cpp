@@ -88,13 +88,16 @@ private slots:
         QCOMPARE(screen.grabDesktopPart(QRect(3000, 1000, 400, 400)).size(), QSize(200, 80));
     }
 
-    // The segments made ahead serve every grab; new ones are made when the root changes size.
+    // The segments made ahead serve every grab; new ones are made when the
+    // root changes size, and so is the memory made for a copied picture.
     void segmentReused() {
         RootGrabber grabber;
         QVERIFY(grabber.prepare());
         grabber.waitUntilPrepared();
         const std::vector<uint32_t> ready = grabber.freeSegmentIds();
         QCOMPARE(ready.size(), ShmSegmentPool::kReady);
+        // The memory for a copied picture is made beside the segments, before any press.
+        QCOMPARE(grabber.spareSize(), QSize(3200, 1080));
         for (int i = 0; i < 4; ++i) {
             grabber.grab();
             QVERIFY(contains(ready, grabber.segmentId()));
@@ -118,6 +121,8 @@ private slots:
         for (const uint32_t old : ready)
             QVERIFY(!contains(grabber.freeSegmentIds(), old));
         QVERIFY(!contains(grabber.freeSegmentIds(), first));
+        // So is the memory made for a copied picture of the old size.
+        QCOMPARE(grabber.spareSize(), QSize(3000, 1000));
     }
 
     // A part of the root: the same pixels a whole grab has there, clipped to
@@ -254,7 +259,7 @@ private slots:
             QVERIFY(contains(ready, grabber.segmentId()));
             QCOMPARE(grabber.lastGrabCopied(), i > 0);
             // Memory for the next press's copy is being made or ready.
-            QVERIFY(grabber.spareHeld());
+            QCOMPARE(grabber.spareSize(), QSize(3200, 1080));
             // The segment of a copied picture is free for the next press at once.
             if (i > 0)
                 QVERIFY(contains(grabber.freeSegmentIds(), grabber.segmentId()));

@@ -1,6 +1,7 @@
 // The memory made ready for a burst's next copied picture: given once to a
-// press of the same size, never to one of another size, let go when nobody
-// takes it, and never holding up the program's end.
+// press of the same size, never to one of another size, kept until a press
+// takes it, let go for one of a new size, and never holding up the program's
+// end.
 #include "platform/x11/SparePictureBuffer.h"
 
 #include <QElapsedTimer>
@@ -25,12 +26,23 @@ private slots:
         QVERIFY(next.constBits() != taken.constBits());
     }
 
-    void letGoWhenNobodyTakesIt() {
+    // A spare nobody takes stays (asked for again, it is not made again); a
+    // screen of another size has it let go and one of the new size made.
+    void keptUntilTakenOrResized() {
         SparePictureBuffer spare;
         spare.prepare(QSize(1920, 1080));
-        QVERIFY(spare.held());
-        QTRY_VERIFY_WITH_TIMEOUT(!spare.held(), int(SparePictureBuffer::kKeep.count()) + 3000);
+        QTest::qWait(200);
+        spare.prepare(QSize(1920, 1080));
+        QCOMPARE(spare.heldSize(), QSize(1920, 1080));
+        const QImage kept = spare.take(QSize(1920, 1080));
+        QVERIFY(!kept.isNull());
+        QCOMPARE(spare.heldSize(), QSize());
+
+        spare.prepare(QSize(1920, 1080));
+        spare.prepare(QSize(1280, 1024));  // while the first may still be made
+        QCOMPARE(spare.heldSize(), QSize(1280, 1024));
         QVERIFY(spare.take(QSize(1920, 1080)).isNull());
+        QCOMPARE(spare.take(QSize(1280, 1024)).size(), QSize(1280, 1024));
     }
 
     // A program closing while a spare is being made or kept does not wait
