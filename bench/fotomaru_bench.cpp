@@ -11,10 +11,11 @@
 //   fotomaru_bench pipeline --format png|jpeg --dir DIR [--runs N] [--tag T]
 //                                        whole-desktop capture in this process: grab, cut, encode,
 //                                        safe write, each timed, with the memory it takes
-//   fotomaru_bench race --dir DIR --keep DIR [--runs N] [--pid PID] --case NAME COMMAND ...
+//   fotomaru_bench race --dir DIR --keep DIR [--runs N] [--pid PID] [--idle-ms MS] --case NAME COMMAND ...
 //                                        commands that each leave one file in DIR (a hotkey pressed
 //                                        by xdotool, scrot, maim), run in turns; the time from start
-//                                        to the file in place as inotifywait sees it
+//                                        to the file in place as inotifywait sees it; Fotomaru's
+//                                        turns come after it was left alone for MS (default 4000)
 //   fotomaru_bench sizecheck FILE        a PNG file's size against libpng's level-7 PNG of its pixels
 //   fotomaru_bench count --dir DIR [--files N] [--runs N]
 //                                        listing a folder of N images as the image list does
@@ -321,6 +322,10 @@ int runRace(const Args& a) {
     const int runs = a.getInt("runs", 7);
     const QByteArray pid = QByteArray::fromStdString(a.get("pid"));
     const std::string tag = a.get("tag");
+    // A player's press comes to a program that was left alone, not to one
+    // that captured a moment ago: whatever the program does after a capture
+    // (and lets go later) is not counted to its next press's favour.
+    const int idleMs = a.getInt("idle-ms", 4000);
     if (dir.isEmpty() || a.cases.empty()) {
         std::fprintf(stderr, "race: --dir and at least one --case are needed\n");
         return 2;
@@ -356,7 +361,8 @@ int runRace(const Args& a) {
             if (c.skipped || (memoryTurn && !sampleTarget))
                 continue;
             emptyFolder(dir);
-            usleep(300 * 1000);  // let the previous turn's after-work settle
+            const bool fotomaru = c.name.rfind("fotomaru", 0) == 0;
+            usleep((fotomaru ? std::max(idleMs, 300) : 300) * 1000);  // the previous turn's after-work has settled
             watch.drain();
             // Fotomaru's memory: its peak over what it held before its first capture.
             if (sampleTarget && idleKb < 0)
