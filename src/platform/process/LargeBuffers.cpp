@@ -15,17 +15,34 @@ void returnLargeBuffersToTheSystem() {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
+namespace {
+// The whole pages inside a buffer, [from, to): madvise takes nothing else.
+struct WholePages {
+    uintptr_t page, from, to;
+    WholePages(void* data, size_t bytes)
+        : page(uintptr_t(sysconf(_SC_PAGESIZE))),
+          from((uintptr_t(data) + page - 1) & ~(page - 1)),
+          to((uintptr_t(data) + bytes) & ~(page - 1)) {}
+    bool empty() const { return to <= from; }
+    int advise(int advice) const { return madvise(reinterpret_cast<void*>(from), to - from, advice); }
+};
+}  // namespace
+
 void prefaultBuffer(void* data, size_t bytes) {
-    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto from = (uintptr_t(data) + page - 1) & ~(page - 1);
-    const auto to = (uintptr_t(data) + bytes) & ~(page - 1);
-    if (to <= from || madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0)
+    const WholePages pages(data, bytes);
+    if (pages.empty() || pages.advise(MADV_POPULATE_WRITE) == 0)
         return;
     // An older kernel: one write a page, each writing back what is there.
-    for (uintptr_t at = from; at < to; at += page) {
+    for (uintptr_t at = pages.from; at < pages.to; at += pages.page) {
         auto* byte = reinterpret_cast<volatile uint8_t*>(at);
         *byte = *byte;
     }
+}
+
+void keepOutOfChildProcesses(void* data, size_t bytes) {
+    const WholePages pages(data, bytes);
+    if (!pages.empty())
+        pages.advise(MADV_DONTFORK);  // a refusal changes nothing else
 }
 
 void readEveryPage(const void* data, size_t bytes) {

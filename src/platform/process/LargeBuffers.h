@@ -22,3 +22,11 @@ void prefaultBuffer(void* data, size_t bytes);
 // cost is not paid by a press.
 void readEveryPage(const void* data, size_t bytes);
 void writeEveryPage(void* data, size_t bytes);
+
+// Leaves the buffer's pages out of child processes: after a fork (starting
+// another program, a library starting a helper) every page the child shares
+// is write-protected in this process too, and a buffer kept for later would
+// take one fault a page at its next write (measured on a virtual machine: a
+// 33 MB copy into a spare picture 40-80 ms instead of 3). The child never
+// needs our pictures.
+void keepOutOfChildProcesses(void* data, size_t bytes);

@@ -9,8 +9,11 @@ namespace {
 // As the encoder: below the presses' own thread, not below other programs.
 constexpr int kNiceStep = 5;
 
-// Mapped at once, then written a byte a page (see writeEveryPage).
+// Mapped at once, then written a byte a page (see writeEveryPage); kept out
+// of any child process started while it waits, which would make its pages
+// fault again at the copy (see keepOutOfChildProcesses).
 void prefaultAndWrite(uchar* data, size_t bytes) {
+    keepOutOfChildProcesses(data, bytes);
     prefaultBuffer(data, bytes);
     writeEveryPage(data, bytes);
 }

@@ -2,6 +2,7 @@
 // press of the same size, never to one of another size, kept until a press
 // takes it, let go for one of a new size, and never holding up the program's
 // end.
+#include "support/ChildProcessMemory.h"
 #include "platform/x11/SparePictureBuffer.h"
 
 #include <QElapsedTimer>
@@ -43,6 +44,19 @@ private slots:
         QCOMPARE(spare.heldSize(), QSize(1280, 1024));
         QVERIFY(spare.take(QSize(1920, 1080)).isNull());
         QCOMPARE(spare.take(QSize(1280, 1024)).size(), QSize(1280, 1024));
+    }
+
+    // A program started while the spare waits (the game client, a helper a
+    // library starts) does not get its memory: sharing it would make every
+    // page fault again at the press's copy.
+    void keptOutOfChildProcesses() {
+        SparePictureBuffer spare;
+        spare.prepare(QSize(1920, 1080));
+        const QImage taken = spare.take(QSize(1920, 1080));
+        QVERIFY(!taken.isNull());
+        QVERIFY(!ChildProcessMemory::childHasPage(taken.constBits() + taken.sizeInBytes() / 2));
+        const QImage ordinary(QSize(1920, 1080), QImage::Format_RGB32);
+        QVERIFY(ChildProcessMemory::childHasPage(ordinary.constBits() + ordinary.sizeInBytes() / 2));
     }
 
     // A program closing while a spare is being made or kept does not wait
