@@ -68,7 +68,7 @@ struct PngStripJob {
     // loses little that way, as a photograph's rows do (LibdeflateStripDeflater.cpp).
     bool mayTakeQuickerLevel = false;
     int zlibStrategy = -1;      // zlib's strategy; -1: chosen on a sample of the strip
-    PngStripScratch* scratch = nullptr;  // libdeflate only: the thread's own, else the strip's
+    PngStripScratch* scratch = nullptr;  // libdeflate only: its thread's, kept for all its strips; null: its own
     uint8_t* out = nullptr;
     size_t capacity = 0;
 };
