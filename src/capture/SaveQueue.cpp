@@ -1,6 +1,7 @@
 #include "capture/SaveQueue.h"
 
 #include "platform/FotomaruError.h"
+#include "platform/process/ThreadName.h"
 #include "platform/process/ThreadPriority.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ int SaveQueue::addsWaitingForRoom() const {
 }
 
 void SaveQueue::work() {
+    ThreadName::nameThisThread("fotomaru-save");
     ThreadPriority::lowerThisThread(kNiceStep);
     ThreadPriority::takeLongTurns();
     for (;;) {

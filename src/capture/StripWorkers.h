@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/process/ThreadName.h"
 #include "platform/process/ThreadPriority.h"
 
 #include <algorithm>
@@ -54,6 +55,7 @@ void runStrips(int strips, int threads, DoStrip doStrip, const YieldToPresses& y
         for (int t = 0; t < count; ++t) {
             try {
                 helpers.emplace_back([&work, slot = firstSlot + t, mayYield] {
+                    ThreadName::nameThisThread("fotomaru-strip");
                     ThreadPriority::takeLongTurns();  // background work: a waking game comes first
                     work(slot, mayYield);
                 });

@@ -1,7 +1,8 @@
 #pragma once
 // A save worker that cannot go on, as a write that hangs in the kernel (a
-// stalled network or USB folder) stops it: the program's save threads, the
-// ones that run at a lower priority than the rest, stopped with ptrace.
+// stalled network or USB folder) stops it: the program's save threads (the
+// save worker and the encoder's strips, by the names the program gives
+// them), stopped with ptrace.
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -14,14 +15,9 @@
 
 namespace TestSupport {
 
-inline int niceOf(const QString& statPath) {
-    const QByteArray stat = TestSupport::readFile(statPath);
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0)
-        return 0;
-    // After the command name: state is field 3, nice field 19.
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    return fields.size() > 16 ? fields[16].toInt() : 0;
+inline bool isSaveThread(const QString& commPath) {
+    const QByteArray name = TestSupport::readFile(commPath).trimmed();
+    return name == "fotomaru-save" || name == "fotomaru-strip";
 }
 
 // Stops the program's save worker threads; lets them go on when it goes.
@@ -29,9 +25,8 @@ class StalledSaveWorker {
 public:
     bool stop(qint64 pid) {
         const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
-        const int base = niceOf(QStringLiteral("/proc/%1/stat").arg(pid));
         for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (niceOf(tasks + QLatin1Char('/') + tid + QStringLiteral("/stat")) <= base)
+            if (!isSaveThread(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm")))
                 continue;
             const pid_t thread = tid.toInt();
             if (::ptrace(PTRACE_SEIZE, thread, nullptr, nullptr) != 0 ||

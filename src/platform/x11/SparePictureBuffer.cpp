@@ -1,6 +1,7 @@
 #include "platform/x11/SparePictureBuffer.h"
 
 #include "platform/process/LargeBuffers.h"
+#include "platform/process/ThreadName.h"
 #include "platform/process/ThreadPriority.h"
 
 #include <system_error>
@@ -57,6 +58,7 @@ void SparePictureBuffer::prepare(QSize size) {
 }
 
 void SparePictureBuffer::make(QSize size) {
+    ThreadName::nameThisThread("fotomaru-spare");
     ThreadPriority::lowerThisThread(kNiceStep);
     ThreadPriority::takeLongTurns();
     QImage image(size, QImage::Format_RGB32);
