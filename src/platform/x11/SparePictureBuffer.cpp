@@ -95,11 +95,6 @@ QImage SparePictureBuffer::take(QSize size) {
     return spare;
 }
 
-bool SparePictureBuffer::held() const {
-    std::lock_guard lock(mutex_);
-    return state_ == State::Making || state_ == State::Ready;
-}
-
 QSize SparePictureBuffer::heldSize() const {
     std::lock_guard lock(mutex_);
     return state_ == State::Making || state_ == State::Ready ? size_ : QSize();

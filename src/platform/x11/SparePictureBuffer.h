@@ -14,10 +14,11 @@
 // into memory written before 3 ms), and the copy runs on the press's own
 // thread, where the next press of a burst waits for it.
 //
-// The spare is kept until a press takes it: made again after each press that
-// took one, it would otherwise be made after every single press, and its
-// making (40-50 ms of a core for 33 MB on such a machine) would slow the
-// encoding of that press's own picture. An idle program holds one spare.
+// The spare is made as soon as the screen's size is known and kept until a
+// press takes it; then the next one is made. Made after every grab instead
+// and let go a few seconds later, its making (40-50 ms of a core for 33 MB on
+// such a machine) slowed the encoding of every single press's own picture.
+// An idle program holds one spare.
 class SparePictureBuffer {
 public:
     SparePictureBuffer() = default;
@@ -33,8 +34,7 @@ public:
     // for: it is ready sooner than new memory would be); else a null image.
     QImage take(QSize size);
 
-    // For tests: whether a spare is being made or ready, and of what size.
-    bool held() const;
+    // For tests: the size of the spare being made or ready (empty when none).
     QSize heldSize() const;
 
 private:
