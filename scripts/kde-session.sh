@@ -47,19 +47,10 @@ fail() { echo "kde-session: $*" >&2; exit 2; }
 # Inside: runs as the session's user, within its private D-Bus session bus.
 # ---------------------------------------------------------------------------
 if [ "${FOTOMARU_RIG_INSIDE:-}" = 1 ]; then
-  pids=()
-  finish() {
-    local rc=$?
-    for ((i=${#pids[@]}-1; i>=0; i--)); do kill -TERM "${pids[$i]}" 2>/dev/null || true; done
-    for ((i=${#pids[@]}-1; i>=0; i--)); do
-      for _ in $(seq 30); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "${pids[$i]}" 2>/dev/null || true
-    done
-    exit $rc
-  }
-  trap finish EXIT INT TERM
+  # shellcheck source=rig-common.sh
+  . "$FOTOMARU_RIG_DIR/rig-common.sh"
+  rig_track_processes
   logs="$FOTOMARU_RIG_DIR/logs"
-  show_log() { echo "--- $1"; tail -n 30 "$logs/$1" 2>/dev/null || true; }
 
   # A system bus of the session's own, on the private /run/dbus.
   cat >"$XDG_RUNTIME_DIR/system-bus.conf" <<EOF
@@ -69,12 +60,7 @@ EOF
   dbus-daemon --config-file="$XDG_RUNTIME_DIR/system-bus.conf" --nofork --nopidfile >"$logs/system-bus.log" 2>&1 &
   pids+=($!)
 
-  pipewire >"$logs/pipewire.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
-  [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || { show_log pipewire.log >&2; fail "PipeWire did not start"; }
-  wireplumber >"$logs/wireplumber.log" 2>&1 &
-  pids+=($!)
+  rig_start_pipewire
 
   export XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true \
     KDE_SESSION_VERSION=5
@@ -99,14 +85,14 @@ EOF
     kill -0 "$kwin" 2>/dev/null || break
     sleep 0.2
   done
-  [ -n "$xwayland" ] || { show_log kwin.log >&2; fail "KWin did not start with XWayland"; }
+  [ -n "$xwayland" ] || { rig_show_log kwin.log >&2; fail "KWin did not start with XWayland"; }
   DISPLAY=$(grep -o ' :[0-9]*' <<<"$xwayland" | head -n 1 | tr -d ' ')
   XAUTHORITY=$(grep -o -- '-auth [^ ]*' <<<"$xwayland" | cut -d' ' -f2 || true)
   [ -n "$XAUTHORITY" ] && export XAUTHORITY || unset XAUTHORITY
   export DISPLAY WAYLAND_DISPLAY=wayland-0
   # XWayland takes its first clients once it has said it is ready.
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
-  xdpyinfo >/dev/null 2>&1 || { show_log kwin.log >&2; fail "XWayland does not answer"; }
+  xdpyinfo >/dev/null 2>&1 || { rig_show_log kwin.log >&2; fail "XWayland does not answer"; }
 
   # D-Bus starts the portal and its KDE backend and kglobalaccel with these
   # variables, not ours; KDE's programs run on Wayland.
@@ -120,7 +106,7 @@ EOF
     sleep 0.2
   done
   gdbus introspect --session -d org.kde.KWin -o /org/kde/KWin/ScreenShot2 2>/dev/null | grep -q CaptureWorkspace ||
-    { show_log kwin.log >&2; fail "KWin offers no org.kde.KWin.ScreenShot2"; }
+    { rig_show_log kwin.log >&2; fail "KWin offers no org.kde.KWin.ScreenShot2"; }
 
   set +e
   "$@"
@@ -144,46 +130,19 @@ for tool in kwin_wayland kglobalaccel5 pipewire wireplumber dbus-daemon dbus-run
 done
 compgen -G "/usr/lib/*/libexec/xdg-desktop-portal-kde" >/dev/null ||
   fail "KDE's portal backend is missing (scripts/install-deps.sh kde installs it)"
-[ -z "$package" ] || command -v dpkg-deb >/dev/null || fail "dpkg-deb is missing" 
+[ -z "$package" ] || command -v dpkg-deb >/dev/null || fail "dpkg-deb is missing"
 [ -z "$package" ] || [ -f "$package" ] || fail "no package at $package"
 
+# shellcheck source=rig-common.sh
+. "$here/rig-common.sh"
 rig_user="${FOTOMARU_RIG_USER:-fotomaru-rig}"
-if ! id -u "$rig_user" >/dev/null 2>&1; then
-  useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$rig_user" ||
-    fail "cannot create the test user $rig_user"
-fi
+rig_ensure_user "$rig_user"
 
-# In /tmp, not $TMPDIR: the session's user must be able to reach it.
-rig=$(mktemp -d /tmp/fotomaru-kde.XXXXXX)
-rig_id="$(basename "$rig")"
-# Every process of this session, found by the marker in its environment.
-session_pids() {
-  local p
-  for p in $(ps -u "$rig_user" -o pid= 2>/dev/null); do
-    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "FOTOMARU_RIG_ID=$rig_id" && echo "$p"
-  done
-  return 0
-}
-cleanup() {
-  local rc=$? p
-  if [ -n "${FOTOMARU_RIG_LOGS:-}" ]; then mkdir -p "$FOTOMARU_RIG_LOGS" && cp -r "$rig/logs/." "$FOTOMARU_RIG_LOGS/"; fi
-  for p in $(session_pids); do kill -TERM "$p" 2>/dev/null || true; done
-  for _ in $(seq 30); do [ -z "$(session_pids)" ] && break; sleep 0.1; done
-  for p in $(session_pids); do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$rig"
-  exit $rc
-}
-trap cleanup EXIT INT TERM
-
-chmod 755 "$rig"
-mkdir -p "$rig/home/.config" "$rig/home/.local/share" "$rig/home/.local/state" "$rig/home/.cache" \
-  "$rig/runtime" "$rig/tmp" "$rig/logs"
+rig_make kde "$rig_user"
 cp "$here/kde-session.sh" "$rig/"
 # A plain copy: without the file capability of the installed one.
 cp /usr/bin/kwin_wayland "$rig/kwin_wayland"
 chmod 755 "$rig/kde-session.sh" "$rig/kwin_wayland"
-chown -R "$rig_user" "$rig/home" "$rig/runtime" "$rig/tmp" "$rig/logs"
-chmod 700 "$rig/runtime" "$rig/tmp"
 
 # The installed package, seen only in the namespace: its /usr/bin and
 # /usr/share/applications laid over the machine's, read-only.
@@ -204,10 +163,6 @@ mkdir -p /run/dbus
 set +e
 unshare --mount --propagation private sh -c "
   mount -t tmpfs -o mode=755,uid=$(id -u "$rig_user") none /run/dbus && $overlay
-  exec \"\$@\"" sh runuser -u "$rig_user" -- env -i PATH="/usr/local/bin:/usr/bin:/bin" LANG=C.UTF-8 \
-  HOME="$rig/home" XDG_CONFIG_HOME="$rig/home/.config" XDG_DATA_HOME="$rig/home/.local/share" \
-  XDG_STATE_HOME="$rig/home/.local/state" XDG_CACHE_HOME="$rig/home/.cache" \
-  XDG_RUNTIME_DIR="$rig/runtime" TMPDIR="$rig/tmp" \
-  FOTOMARU_RIG_INSIDE=1 FOTOMARU_RIG_ID="$rig_id" FOTOMARU_RIG_DIR="$rig" \
+  exec \"\$@\"" sh runuser -u "$rig_user" -- env -i "${rig_env[@]}" \
   dbus-run-session -- bash ${FOTOMARU_RIG_TRACE:+-x} "$rig/kde-session.sh" "${args[@]}" "$@"
 exit $?

@@ -35,19 +35,10 @@ fail() { echo "wayland-session: $*" >&2; exit 2; }
 # Inside: runs as the session's user, within its private D-Bus session.
 # ---------------------------------------------------------------------------
 if [ "${FOTOMARU_RIG_INSIDE:-}" = 1 ]; then
-  pids=()
-  finish() {
-    local rc=$?
-    for ((i=${#pids[@]}-1; i>=0; i--)); do kill -TERM "${pids[$i]}" 2>/dev/null || true; done
-    for ((i=${#pids[@]}-1; i>=0; i--)); do
-      for _ in $(seq 30); do kill -0 "${pids[$i]}" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "${pids[$i]}" 2>/dev/null || true
-    done
-    exit $rc
-  }
-  trap finish EXIT INT TERM
+  # shellcheck source=rig-common.sh
+  . "$FOTOMARU_RIG_DIR/rig-common.sh"
+  rig_track_processes
   logs="$FOTOMARU_RIG_DIR/logs"
-  show_log() { echo "--- $1"; tail -n 30 "$logs/$1" 2>/dev/null || true; }
 
   # sway reports its variables through a start-up command of its own.
   mkdir -p "$XDG_CONFIG_HOME/sway"
@@ -70,19 +61,14 @@ EOF
     kill -0 "${pids[0]}" 2>/dev/null || break
     sleep 0.1
   done
-  [ -f "$XDG_RUNTIME_DIR/session.env" ] || { show_log sway.log >&2; fail "sway did not start"; }
+  [ -f "$XDG_RUNTIME_DIR/session.env" ] || { rig_show_log sway.log >&2; fail "sway did not start"; }
   set -a
   # shellcheck disable=SC1091
   . "$XDG_RUNTIME_DIR/session.env"
   set +a
   [ -n "$WAYLAND_DISPLAY" ] && [ -n "$DISPLAY" ] || fail "sway started without WAYLAND_DISPLAY or XWayland"
 
-  pipewire >"$logs/pipewire.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
-  [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || { show_log pipewire.log >&2; fail "PipeWire did not start"; }
-  wireplumber >"$logs/wireplumber.log" 2>&1 &
-  pids+=($!)
+  rig_start_pipewire
 
   export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
   if [ "$standin" = 1 ]; then
@@ -104,7 +90,7 @@ EOF
       [[ "$owned" == *true* ]] && break
       sleep 0.1
     done
-    [[ "$owned" == *true* ]] || { show_log standin.log >&2; fail "the stand-in portal backend did not start"; }
+    [[ "$owned" == *true* ]] || { rig_show_log standin.log >&2; fail "the stand-in portal backend did not start"; }
   else
     mkdir -p "$XDG_CONFIG_HOME/xdg-desktop-portal-wlr"
     printf '[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n' \
@@ -117,8 +103,8 @@ EOF
   # Start the portal now, so that a failure shows here rather than in a test.
   if ! gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
     -m org.freedesktop.DBus.Properties.Get org.freedesktop.portal.ScreenCast version >/dev/null 2>"$logs/portal.log"; then
-    show_log portal.log >&2
-    [ "$standin" = 1 ] && show_log standin.log >&2
+    rig_show_log portal.log >&2
+    [ "$standin" = 1 ] && rig_show_log standin.log >&2
     fail "xdg-desktop-portal does not answer"
   fi
 
@@ -136,46 +122,18 @@ for tool in sway pipewire wireplumber dbus-run-session dbus-update-activation-en
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh wayland installs it)"
 done
 
+# shellcheck source=rig-common.sh
+. "$here/rig-common.sh"
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
-  rig_user="${FOTOMARU_RIG_USER:-fotomaru-rig}"
-  if ! id -u "$rig_user" >/dev/null 2>&1; then
-    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$rig_user" ||
-      fail "cannot create the test user $rig_user"
-  fi
-  run_as=(runuser -u "$rig_user" --)
-  owner="$rig_user"
+  owner="${FOTOMARU_RIG_USER:-fotomaru-rig}"
+  rig_ensure_user "$owner"
+  run_as=(runuser -u "$owner" --)
 else
   owner="$(id -un)"
 fi
 
-# In /tmp, not $TMPDIR: the session's user must be able to reach it.
-rig=$(mktemp -d /tmp/fotomaru-wayland.XXXXXX)
-rig_id="$(basename "$rig")"
-# Ends every process of this session, found by the marker in its environment,
-# one by one by id.
-session_pids() {
-  local p
-  for p in $(ps -u "$owner" -o pid= 2>/dev/null); do
-    [ "$p" = "$$" ] && continue
-    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "FOTOMARU_RIG_ID=$rig_id" && echo "$p"
-  done
-  return 0
-}
-cleanup() {
-  local rc=$? p
-  if [ -n "${FOTOMARU_RIG_LOGS:-}" ]; then mkdir -p "$FOTOMARU_RIG_LOGS" && cp -r "$rig/logs/." "$FOTOMARU_RIG_LOGS/"; fi
-  for p in $(session_pids); do kill -TERM "$p" 2>/dev/null || true; done
-  for _ in $(seq 30); do [ -z "$(session_pids)" ] && break; sleep 0.1; done
-  for p in $(session_pids); do kill -KILL "$p" 2>/dev/null || true; done
-  rm -rf "$rig"
-  exit $rc
-}
-trap cleanup EXIT INT TERM
-
-chmod 755 "$rig"
-mkdir -p "$rig/home/.config" "$rig/home/.local/share" "$rig/home/.local/state" "$rig/home/.cache" \
-  "$rig/runtime" "$rig/tmp" "$rig/logs"
+rig_make wayland "$owner"
 cp "$here/wayland-session.sh" "$here/portal-standin.py" "$rig/"
 chmod 755 "$rig/wayland-session.sh" "$rig/portal-standin.py"
 if [ "$standin" = 1 ]; then
@@ -183,14 +141,7 @@ if [ "$standin" = 1 ]; then
     fail "the stand-in needs FOTOMARU_STANDIN_PRODUCER, the build's standin_producer"
   install -m 755 "$FOTOMARU_STANDIN_PRODUCER" "$rig/standin_producer"
 fi
-chown -R "$owner" "$rig/home" "$rig/runtime" "$rig/tmp" "$rig/logs"
-chmod 700 "$rig/runtime" "$rig/tmp"
 
 set +e
-"${run_as[@]}" env -i PATH="/usr/local/bin:/usr/bin:/bin" LANG=C.UTF-8 \
-  HOME="$rig/home" XDG_CONFIG_HOME="$rig/home/.config" XDG_DATA_HOME="$rig/home/.local/share" \
-  XDG_STATE_HOME="$rig/home/.local/state" XDG_CACHE_HOME="$rig/home/.cache" \
-  XDG_RUNTIME_DIR="$rig/runtime" TMPDIR="$rig/tmp" \
-  FOTOMARU_RIG_INSIDE=1 FOTOMARU_RIG_ID="$rig_id" FOTOMARU_RIG_DIR="$rig" \
-  dbus-run-session -- bash "$rig/wayland-session.sh" $([ "$standin" = 1 ] && echo --standin-portal) "$@"
+"${run_as[@]}" env -i "${rig_env[@]}" dbus-run-session -- bash "$rig/wayland-session.sh" $([ "$standin" = 1 ] && echo --standin-portal) "$@"
 exit $?

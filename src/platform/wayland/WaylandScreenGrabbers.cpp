@@ -128,29 +128,35 @@ uint64_t ScreenCastGrabber::framesReceived() {
     return portal_->framesReceived();
 }
 
-// ---- KWin's ScreenShot2 ----
+// ---- one whole picture a request ----
 
-QImage KWinScreenShotGrabber::take() {
+QImage WholePictureGrabber::take() {
     if (!kept_.isNull() && keptAt_.isValid() && keptAt_.elapsed() < kKeptForMs)
         return std::exchange(kept_, QImage());
     kept_ = QImage();
-    QString error;
-    QImage picture = KWinScreenShot::captureWorkspace(&error);
-    return checked(std::move(picture), error);
+    return takeNew();
 }
 
-QRect KWinScreenShotGrabber::desktopRect() {
+QRect WholePictureGrabber::desktopRect() {
     kept_ = take();
     keptAt_.start();
     return kept_.rect();
 }
 
-QImage KWinScreenShotGrabber::grabDesktop() {
+QImage WholePictureGrabber::grabDesktop() {
     return take();
 }
 
-QImage KWinScreenShotGrabber::grabDesktopPart(const QRect& area) {
+QImage WholePictureGrabber::grabDesktopPart(const QRect& area) {
     return partOf(take(), area);
+}
+
+// ---- KWin's ScreenShot2 ----
+
+QImage KWinScreenShotGrabber::takeNew() {
+    QString error;
+    QImage picture = KWinScreenShot::captureWorkspace(&error);
+    return checked(std::move(picture), error);
 }
 
 // ---- Screenshot portal ----
@@ -159,10 +165,7 @@ ScreenshotGrabber::ScreenshotGrabber() : portal_(std::make_unique<ScreenshotPort
 
 ScreenshotGrabber::~ScreenshotGrabber() = default;
 
-QImage ScreenshotGrabber::take() {
-    if (!kept_.isNull() && keptAt_.isValid() && keptAt_.elapsed() < kKeptForMs)
-        return std::exchange(kept_, QImage());
-    kept_ = QImage();
+QImage ScreenshotGrabber::takeNew() {
     QImage picture;
     bool answered = false;
     QString error = QStringLiteral("the desktop did not answer the request for a picture of the screen");
@@ -186,18 +189,4 @@ QImage ScreenshotGrabber::take() {
     if (refused)
         throw FotomaruError(ScreenReadMessages::notAllowed(ScreenReadMessages::screenshotAllowedAgain()));
     return checked(std::move(picture), error);
-}
-
-QRect ScreenshotGrabber::desktopRect() {
-    kept_ = take();
-    keptAt_.start();
-    return kept_.rect();
-}
-
-QImage ScreenshotGrabber::grabDesktop() {
-    return take();
-}
-
-QImage ScreenshotGrabber::grabDesktopPart(const QRect& area) {
-    return partOf(take(), area);
 }

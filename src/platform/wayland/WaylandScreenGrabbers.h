@@ -62,15 +62,19 @@ private:
     bool answeredThisPress_ = false;
 };
 
-// KDE Plasma's own screenshots through KWin (KWinScreenShot.h): one picture
-// of the whole workspace a grab, no dialog and no stream.
-class KWinScreenShotGrabber final : public ScreenGrabber {
+// A desktop that gives one picture of the whole workspace a request: the
+// desktop's size is read from a fresh picture, which the grab that follows
+// at once (the picker asks for the rectangle just before the picture) then
+// uses instead of asking again.
+class WholePictureGrabber : public ScreenGrabber {
 public:
-    // The size of a fresh picture, which the next grab then uses (the picker
-    // asks for the rectangle just before the picture).
-    QRect desktopRect() override;
-    QImage grabDesktop() override;
-    QImage grabDesktopPart(const QRect& area) override;
+    QRect desktopRect() final;
+    QImage grabDesktop() final;
+    QImage grabDesktopPart(const QRect& area) final;
+
+protected:
+    // A new picture of the whole workspace; throws FotomaruError.
+    virtual QImage takeNew() = 0;
 
 private:
     QImage take();
@@ -79,26 +83,26 @@ private:
     static constexpr int kKeptForMs = 2000;
 };
 
+// KDE Plasma's own screenshots through KWin (KWinScreenShot.h): one picture
+// of the whole workspace a grab, no dialog and no stream.
+class KWinScreenShotGrabber final : public WholePictureGrabber {
+protected:
+    QImage takeNew() override;
+};
+
 // One request to the desktop for each picture (it may show or ask); a grab
 // waits for the answer, bounded. Runs on the main thread.
-class ScreenshotGrabber final : public ScreenGrabber {
+class ScreenshotGrabber final : public WholePictureGrabber {
 public:
     ScreenshotGrabber();
     ~ScreenshotGrabber() override;
-    // The size of a fresh picture, which the next grab then uses (the picker
-    // asks for the rectangle just before the picture).
-    QRect desktopRect() override;
-    QImage grabDesktop() override;
-    QImage grabDesktopPart(const QRect& area) override;
 
     // How long a grab waits for the desktop's answer (it may ask the user).
     static constexpr int kAnswerWaitMs = 60000;
 
-private:
-    QImage take();
+protected:
+    QImage takeNew() override;
 
+private:
     std::unique_ptr<ScreenshotPortal> portal_;
-    QImage kept_;  // taken by desktopRect() for the grab that follows at once
-    QElapsedTimer keptAt_;
-    static constexpr int kKeptForMs = 2000;
 };
