@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the Wayland tests, which run inside scripts/wayland-session.sh:
 // the compositor's own tools (swaymsg, grim) and a pixel comparison.
+#include "support/PictureDifference.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -39,20 +40,8 @@ inline QImage grim(const QRect& area = QRect()) {
 // The share of pixels whose colour differs by more than `tolerance` in any
 // channel; 1.0 when the sizes differ.
 inline double differingShare(const QImage& a, const QImage& b, int tolerance = 2) {
-    if (a.size() != b.size() || a.isNull())
-        return 1.0;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            if (qAbs(qRed(p[col]) - qRed(q[col])) > tolerance || qAbs(qGreen(p[col]) - qGreen(q[col])) > tolerance ||
-                qAbs(qBlue(p[col]) - qBlue(q[col])) > tolerance)
-                ++differing;
-    }
-    return double(differing) / (double(x.width()) * x.height());
+    const qint64 differing = TestSupport::differingPixels(a, b, QRect(), tolerance);
+    return differing < 0 ? 1.0 : double(differing) / (double(a.width()) * a.height());
 }
 
 // Outside the Wayland test session a test has nothing to run against: it

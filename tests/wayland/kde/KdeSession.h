@@ -3,6 +3,7 @@
 // KWin with XWayland, kglobalaccel, KDE's portal backend): KWin's own picture
 // for comparison, read independently of the program, and where a window of
 // the program lies.
+#include "support/PictureDifference.h"
 #include "support/TestSupport.h"
 
 #include <QImage>
@@ -78,26 +79,6 @@ inline QRect windowOf(qint64 pid) {
     }
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
                  values.value(QStringLiteral("HEIGHT")));
-}
-
-// The pixels that differ (any channel by more than `tolerance`), outside
-// `ignored`; -1 when the sizes differ.
-inline qint64 differingPixels(const QImage& a, const QImage& b, const QRect& ignored = QRect(), int tolerance = 0) {
-    if (a.size() != b.size() || a.isNull())
-        return -1;
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    for (int row = 0; row < x.height(); ++row) {
-        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
-        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
-        for (int col = 0; col < x.width(); ++col)
-            if (!ignored.contains(col, row) &&
-                (qAbs(qRed(p[col]) - qRed(q[col])) > tolerance || qAbs(qGreen(p[col]) - qGreen(q[col])) > tolerance ||
-                 qAbs(qBlue(p[col]) - qBlue(q[col])) > tolerance))
-                ++differing;
-    }
-    return differing;
 }
 
 inline int skipOutsideSession() {

@@ -55,9 +55,9 @@ private slots:
         QCOMPARE(picture.size(), reference.size());
         const QRect window = programWindow(fotomaru);
         QVERIFY2(!window.isNull(), "the program's window was not found");
-        const qint64 outside = KdeTest::differingPixels(picture, reference, window);
+        const qint64 outside = TestSupport::differingPixels(picture, reference, window);
         qInfo("pixels that differ from KWin's picture: %lld outside the program's window, %lld in all",
-              outside, KdeTest::differingPixels(picture, reference));
+              outside, TestSupport::differingPixels(picture, reference));
         QCOMPARE(outside, qint64(0));
         QVERIFY(fotomaru.messageBoxes().isEmpty());
     }
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(picture.size(), area.size());
         // The program's window, moved into the rectangle's coordinates.
         const QRect window = programWindow(fotomaru).translated(-area.topLeft());
-        QCOMPARE(KdeTest::differingPixels(picture, reference.copy(area), window), qint64(0));
+        QCOMPARE(TestSupport::differingPixels(picture, reference.copy(area), window), qint64(0));
     }
 };
 
