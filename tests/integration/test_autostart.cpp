@@ -3,21 +3,11 @@
 #include "app/AppPaths.h"
 #include "integration/AutostartEntry.h"
 #include "support/FormFixture.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QtTest>
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
 
 class TestAutostart : public QObject {
     Q_OBJECT
@@ -83,7 +73,7 @@ private slots:
         QFETCH(bool, ticked);
         QFETCH(bool, rewritten);
         if (!existing.isEmpty())
-            writeFile(entry(), existing);
+            TestSupport::putFile(entry(), existing);
         FormFixture f;
         QCOMPARE(controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked(), ticked);
         if (rewritten)
@@ -96,7 +86,7 @@ private slots:
     // A config folder that cannot hold the entry: the error box, the box shows
     // the truth, and the window goes on working.
     void unwritableFolderGivesErrorBox() {
-        writeFile(config_->path() + QStringLiteral("/autostart"), "not a folder");
+        TestSupport::putFile(config_->path() + QStringLiteral("/autostart"), "not a folder");
         FormFixture f;
         QVERIFY(!controlOf<QCheckBox>(f.form(), "cb_AutoStart")->isChecked());
         controlOf<QCheckBox>(f.form(), "cb_AutoStart")->click();

@@ -30,13 +30,6 @@ QPoint windowOrigin(const QString& id) {
     return p;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 }  // namespace
 
 class TestProgram : public QObject {
@@ -47,11 +40,11 @@ private slots:
         const QString exe = dir.filePath(QStringLiteral("Fotomaru's \"$HOME\" `folder`/Fotomaru"));
         QVERIFY(QDir().mkpath(QFileInfo(exe).absolutePath()));
         QVERIFY(QFile::copy(QStringLiteral(FOTOMARU_EXE), exe));
-        writeFile(exe + QStringLiteral("_ユーザー設定.ini"), "\xEF\xBB\xBF[System]\r\nsThemeName=Carbon\r\n");
+        TestSupport::putFile(exe + QStringLiteral("_ユーザー設定.ini"), "\xEF\xBB\xBF[System]\r\nsThemeName=Carbon\r\n");
         const QString config = dir.filePath(QStringLiteral("config"));
         const QString entry = config + QStringLiteral("/autostart/Fotomaru.desktop");
         // Registered earlier from another place.
-        writeFile(entry, Autostart::entryText(QStringLiteral("/old place/Fotomaru")).toUtf8());
+        TestSupport::putFile(entry, Autostart::entryText(QStringLiteral("/old place/Fotomaru")).toUtf8());
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);

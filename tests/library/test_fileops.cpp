@@ -16,12 +16,6 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(content);
-}
-
 // trash-list's lines, without the deletion time: the original paths.
 QStringList trashListPaths() {
     QByteArray out;
@@ -129,7 +123,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, encodedName);
         const QString path = folder_ + QLatin1Char('/') + name;
-        writeFile(path, "image bytes");
+        TestSupport::putFile(path, "image bytes");
 
         const Trash::Outcome out = Trash::moveToTrash(path);
         QVERIFY2(out.moved, qPrintable(out.error));
@@ -157,7 +151,7 @@ private slots:
         const QString deeper = root_->path() + QStringLiteral("/not/yet/there");
         qputenv("XDG_DATA_HOME", QFile::encodeName(deeper));
         const QString path = folder_ + QStringLiteral("/a.png");
-        writeFile(path, "x");
+        TestSupport::putFile(path, "x");
         const Trash::Outcome out = Trash::moveToTrash(path);
         QVERIFY2(out.moved, qPrintable(out.error));
         QVERIFY(out.trashedAs.startsWith(deeper + QStringLiteral("/Trash/files/")));
@@ -172,7 +166,7 @@ private slots:
                                 folder_ + QStringLiteral("/shot.png")};
         QStringList trashed;
         for (int i = 0; i < paths.size(); ++i) {
-            writeFile(paths[i], QByteArray::number(i));
+            TestSupport::putFile(paths[i], QByteArray::number(i));
             const Trash::Outcome out = Trash::moveToTrash(paths[i]);
             QVERIFY2(out.moved, qPrintable(out.error));
             trashed.append(out.trashedAs);
@@ -201,7 +195,7 @@ private slots:
         QStringList ours;
         for (int i = 0; i < kMoves; ++i) {
             const QString path = folder_ + QStringLiteral("/shot %1.png").arg(i);
-            writeFile(path, "ours " + QByteArray::number(i));
+            TestSupport::putFile(path, "ours " + QByteArray::number(i));
             const Trash::Outcome out = Trash::moveToTrash(path);
             QVERIFY2(out.moved, qPrintable(out.error));
             ours.append(out.trashedAs);
@@ -219,7 +213,7 @@ private slots:
 
     void restoredByOtherTools() {
         const QString path = folder_ + QStringLiteral("/戻す 画像.png");
-        writeFile(path, "keep me");
+        TestSupport::putFile(path, "keep me");
         QVERIFY(Trash::moveToTrash(path).moved);
         QVERIFY(!QFileInfo::exists(path));
         // trash-restore lists what was trashed from this folder and asks which one.
@@ -237,7 +231,7 @@ private slots:
     void linkGoesNotItsTarget() {
         const QString target = folder_ + QStringLiteral("/real.png");
         const QString link = folder_ + QStringLiteral("/link.png");
-        writeFile(target, "real");
+        TestSupport::putFile(target, "real");
         QVERIFY(QFile::link(target, link));
         const Trash::Outcome out = Trash::moveToTrash(link);
         QVERIFY2(out.moved, qPrintable(out.error));
@@ -258,12 +252,12 @@ private slots:
         const QString trash = dataHome_ + QStringLiteral("/Trash");
         const QString path = folder_ + QStringLiteral("/stays.png");
         if (how != QStringLiteral("missing"))
-            writeFile(path, "stays");
+            TestSupport::putFile(path, "stays");
         if (how == QStringLiteral("trash-is-file")) {
-            writeFile(trash, "not a folder");
+            TestSupport::putFile(trash, "not a folder");
         } else if (how == QStringLiteral("files-is-file")) {
             QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
-            writeFile(trash + QStringLiteral("/files"), "not a folder");
+            TestSupport::putFile(trash + QStringLiteral("/files"), "not a folder");
         } else if (how == QStringLiteral("immutable") || how == QStringLiteral("folder-immutable")) {
             const QString locked = how == QStringLiteral("immutable") ? path : folder_;
             if (TestSupport::run(QStringLiteral("chattr"), {QStringLiteral("+i"), locked}) != 0)
@@ -290,7 +284,7 @@ private slots:
         const QString topTrash = shm + QStringLiteral("/.Trash-") + QString::number(::getuid());
         const bool hadTopTrash = QFileInfo::exists(topTrash);
         const QString path = volumeFolder.path() + QStringLiteral("/vol shot.png");
-        writeFile(path, "on another volume");
+        TestSupport::putFile(path, "on another volume");
 
         const Trash::Outcome out = Trash::moveToTrash(path);
         QVERIFY2(out.moved, qPrintable(out.error));
@@ -328,8 +322,8 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(bool, renamed);
-        writeFile(folder_ + QStringLiteral("/a.png"), "A");
-        writeFile(folder_ + QStringLiteral("/b.png"), "B");
+        TestSupport::putFile(folder_ + QStringLiteral("/a.png"), "A");
+        TestSupport::putFile(folder_ + QStringLiteral("/b.png"), "B");
         QVERIFY(QDir(folder_).mkdir(QStringLiteral("dir")));
         const QString src = folder_ + QLatin1Char('/') + from;
         const QString dst = folder_ + QLatin1Char('/') + to;

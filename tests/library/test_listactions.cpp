@@ -7,6 +7,7 @@
 #include "library/RenameDialog.h"
 #include "platform/x11/WindowStyle.h"
 #include "support/FormFixture.h"
+#include "support/TestSupport.h"
 #include "support/TestLauncher.h"
 
 #include <QClipboard>
@@ -49,15 +50,6 @@ QByteArray clipboardAs(const QString& target) {
 
 QImage clipboardImage() {
     return QImage::fromData(clipboardAs(QStringLiteral("image/png")), "PNG").convertToFormat(QImage::Format_RGB32);
-}
-
-void writeFile(const QString& path, const QByteArray& content, bool executable = false) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-    f.close();
-    if (executable)
-        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser));
 }
 
 // Answers the rename dialog once it shows: records what it showed, then types
@@ -219,8 +211,8 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(QStringList, listed);
         QFETCH(bool, failed);
-        writeFile(folder_ + QStringLiteral("/a.png"), "A");
-        writeFile(folder_ + QStringLiteral("/b.png"), "B");
+        TestSupport::putFile(folder_ + QStringLiteral("/a.png"), "A");
+        TestSupport::putFile(folder_ + QStringLiteral("/b.png"), "B");
         QVERIFY(QDir(folder_).mkdir(QStringLiteral("sub")));
         auto fx = makeForm();
         MainWindow& f = fx->form();
@@ -257,7 +249,7 @@ private slots:
 
     // A main window that was on top is normal during the dialog and on top again afterwards.
     void renameKeepsAnOnTopWindowOnTop() {
-        writeFile(folder_ + QStringLiteral("/a.png"), "A");
+        TestSupport::putFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
         MainWindow& f = fx->form();
         WindowStyle::setStayOnTop(&f, true);
@@ -276,7 +268,7 @@ private slots:
 
     // A plain left click only selects; nothing opens.
     void leftClickOnlySelects() {
-        writeFile(folder_ + QStringLiteral("/a.png"), "A");
+        TestSupport::putFile(folder_ + QStringLiteral("/a.png"), "A");
         auto fx = makeForm();
         MainWindow& f = fx->form();
         clickAt(controlOf<ImageListWidget>(f, "lb_PicList")->viewport(), entryCentre(controlOf<ImageListWidget>(f, "lb_PicList"), 0));
@@ -302,7 +294,7 @@ private slots:
         QFETCH(QByteArray, format);
         const QString path = folder_ + QLatin1Char('/') + name;
         QVERIFY(pattern(64, 48, 5).save(path, format.constData(), 90));
-        writeFile(folder_ + QStringLiteral("/zzz.png"), "unused");
+        TestSupport::putFile(folder_ + QStringLiteral("/zzz.png"), "unused");
         auto fx = makeForm();
         MainWindow& f = fx->form();
         const int row = int(entries(controlOf<ImageListWidget>(f, "lb_PicList")).indexOf(name));
@@ -324,7 +316,7 @@ private slots:
     void copyFollowsTheSelection() {
         QVERIFY(pattern(20, 10, 1).save(folder_ + QStringLiteral("/1.png")));
         QVERIFY(pattern(20, 10, 2).save(folder_ + QStringLiteral("/2.png")));
-        writeFile(folder_ + QStringLiteral("/0.png"), "not an image");
+        TestSupport::putFile(folder_ + QStringLiteral("/0.png"), "not an image");
         auto fx = makeForm();
         MainWindow& f = fx->form();
         QCOMPARE(entries(controlOf<ImageListWidget>(f, "lb_PicList")), (QStringList{"2.png", "1.png", "0.png"}));
@@ -375,8 +367,8 @@ private slots:
     // ---- Viewing ----
 
     void doubleClickOpensTheImage() {
-        writeFile(folder_ + QStringLiteral("/a.png"), "A");
-        writeFile(folder_ + QStringLiteral("/b.png"), "B");
+        TestSupport::putFile(folder_ + QStringLiteral("/a.png"), "A");
+        TestSupport::putFile(folder_ + QStringLiteral("/b.png"), "B");
         auto fx = makeForm();
         MainWindow& f = fx->form();
         auto& launched = fx->launcher();
@@ -416,16 +408,16 @@ private slots:
         const QString bin = root_->path() + QStringLiteral("/bin");
         QVERIFY(QDir().mkpath(bin));
         if (paintInstalled) {
-            writeFile(bin + QStringLiteral("/gimp"), "#!/bin/sh\n", true);
-            writeFile(bin + QStringLiteral("/pinta"), "#!/bin/sh\n", true);
+            TestSupport::putFile(bin + QStringLiteral("/gimp"), "#!/bin/sh\n", true);
+            TestSupport::putFile(bin + QStringLiteral("/pinta"), "#!/bin/sh\n", true);
         }
         qputenv("PATH", (bin + QLatin1Char(':') + originalPath_).toLocal8Bit());
         const QString program = root_->path() + QStringLiteral("/my editor/edit");
         QVERIFY(QDir().mkpath(root_->path() + QStringLiteral("/my editor")));
         if (chosen == QStringLiteral("program"))
-            writeFile(program, "#!/bin/sh\n", true);
+            TestSupport::putFile(program, "#!/bin/sh\n", true);
         else if (chosen == QStringLiteral("not-executable"))
-            writeFile(program, "data");
+            TestSupport::putFile(program, "data");
         QVERIFY(pattern(8, 8, 1).save(folder_ + QStringLiteral("/a.png")));
         auto fx = makeForm({QStringLiteral("EditorAppRadio=") + QString::number(radio),
                             QStringLiteral("EditorAppPath=") + (chosen.isEmpty() ? QString() : program)});

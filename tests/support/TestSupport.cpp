@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QtTest>
 
 #include <xcb/xcb.h>
 
@@ -38,6 +39,10 @@ bool writeFile(const QString& path, const QByteArray& bytes, bool executable) {
     if (executable)
         perms |= QFile::ExeOwner;
     return f.setPermissions(perms);
+}
+
+void putFile(const QString& path, const QByteArray& bytes, bool executable) {
+    QVERIFY2(writeFile(path, bytes, executable), qPrintable(QStringLiteral("cannot write ") + path));
 }
 
 QString waitForMainWindow(int timeoutMs) {

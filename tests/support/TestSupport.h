@@ -33,6 +33,9 @@ QByteArray readFile(const QString& path);
 // Writes a file (its folder made first), executable for its owner when asked;
 // false when it could not be written.
 bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false);
+// The same for a test's own fixture: the running test fails, naming the
+// file, when it cannot be written.
+void putFile(const QString& path, const QByteArray& bytes, bool executable = false);
 // The id of the program's main window (X class "TForm1") once one is mapped; "" when none came.
 QString waitForMainWindow(int timeoutMs = 20000);
 // Runs a program to its end; returns its exit code (-1 when it could not start).
